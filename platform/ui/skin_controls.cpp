@@ -1,0 +1,163 @@
+#include "platform/ui/skin_controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+bool IsLeftClickRelease(QWidget* w, QMouseEvent* e, bool pressed) {
+    return pressed && e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint());
+}
+
+}  // namespace
+
+TSkinPicture::TSkinPicture(QWidget* parent, const QString& name, int left, int top, int width,
+                           int height)
+    : QLabel(parent) {
+    setObjectName(name);
+    setGeometry(left, top, width, height);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TSkinPicture::SetPicture(const QString& path) {
+    if (path.isEmpty()) {
+        ClearPicture();
+        return;
+    }
+    SetPicture(QPixmap(path));
+}
+
+void TSkinPicture::SetPicture(const QPixmap& pixmap) {
+    picture_ = pixmap;
+    update();
+}
+
+void TSkinPicture::ClearPicture() {
+    picture_ = QPixmap();
+    update();
+}
+
+void TSkinPicture::SetFit(Fit fit) {
+    fit_ = fit;
+    update();
+}
+
+void TSkinPicture::SetOnMouseMove(std::function<void(QPoint)> handler) {
+    onMouseMove_ = std::move(handler);
+    setMouseTracking(static_cast<bool>(onMouseMove_));
+}
+
+void TSkinPicture::paintEvent(QPaintEvent*) {
+    if (picture_.isNull()) return;
+    QPainter p(this);
+    switch (fit_) {
+    case Fit::TopLeft:
+        p.drawPixmap(0, 0, picture_);
+        break;
+    case Fit::Center:
+        p.drawPixmap((width() - picture_.width()) / 2, (height() - picture_.height()) / 2, picture_);
+        break;
+    case Fit::Stretch:
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(rect(), picture_);
+        break;
+    }
+}
+
+void TSkinPicture::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && OnClick) {
+        pressed_ = true;
+        e->accept();
+        return;
+    }
+    QLabel::mousePressEvent(e);
+}
+
+void TSkinPicture::mouseReleaseEvent(QMouseEvent* e) {
+    const bool click = IsLeftClickRelease(this, e, pressed_);
+    pressed_ = false;
+    if (click && OnClick) {
+        e->accept();
+        OnClick();
+        return;
+    }
+    QLabel::mouseReleaseEvent(e);
+}
+
+void TSkinPicture::mouseMoveEvent(QMouseEvent* e) {
+    if (onMouseMove_) {
+        e->accept();
+        onMouseMove_(e->position().toPoint());
+        return;
+    }
+    QLabel::mouseMoveEvent(e);
+}
+
+TSkinLabel::TSkinLabel(QWidget* parent, const QString& name, int left, int top, int width,
+                       int height)
+    : QLabel(parent) {
+    setObjectName(name);
+    setGeometry(left, top, width, height);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    setTextFormat(Qt::PlainText);
+}
+
+void TSkinLabel::SetAutoSize(bool autoSize) {
+    autoSize_ = autoSize;
+    if (autoSize_) adjustSize();
+}
+
+void TSkinLabel::SetCaption(const QString& text) {
+    setText(text);
+    if (autoSize_) adjustSize();
+}
+
+void TSkinLabel::SetColor(const QColor& color) {
+    color_ = color;
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, color);
+    setPalette(pal);
+}
+
+void TSkinLabel::SetOnMouseMove(std::function<void(QPoint)> handler) {
+    onMouseMove_ = std::move(handler);
+    setMouseTracking(static_cast<bool>(onMouseMove_));
+}
+
+void TSkinLabel::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && OnClick) {
+        pressed_ = true;
+        e->accept();
+        return;
+    }
+    QLabel::mousePressEvent(e);
+}
+
+void TSkinLabel::mouseReleaseEvent(QMouseEvent* e) {
+    const bool click = IsLeftClickRelease(this, e, pressed_);
+    pressed_ = false;
+    if (click && OnClick) {
+        e->accept();
+        OnClick();
+        return;
+    }
+    QLabel::mouseReleaseEvent(e);
+}
+
+void TSkinLabel::mouseMoveEvent(QMouseEvent* e) {
+    if (onMouseMove_) {
+        e->accept();
+        onMouseMove_(e->position().toPoint());
+        return;
+    }
+    QLabel::mouseMoveEvent(e);
+}
+
+QFont SkinFont(const QString& family, int pixelHeight, bool bold, bool underline) {
+    QFont f(family);
+    f.setPixelSize(pixelHeight);
+    f.setBold(bold);
+    f.setUnderline(underline);
+    return f;
+}

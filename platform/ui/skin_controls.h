@@ -1,0 +1,73 @@
+#pragma once
+// Picture and label controls of the skinned windows. Both report a click and a
+// mouse move to plain handlers, as the windows' code names them (BrowseClick,
+// Button1MouseMove ...).
+#include <QLabel>
+#include <QPixmap>
+#include <functional>
+
+class QFont;
+
+// A picture control: a pixmap drawn at the control's top-left, centred, or
+// stretched to fill.
+class TSkinPicture : public QLabel {
+    Q_OBJECT
+public:
+    enum class Fit { TopLeft, Center, Stretch };
+
+    TSkinPicture(QWidget* parent, const QString& name, int left, int top, int width, int height);
+
+    // Loads a resource or file; an empty path clears the picture.
+    void SetPicture(const QString& path);
+    void SetPicture(const QPixmap& pixmap);
+    void ClearPicture();
+    const QPixmap& Picture() const { return picture_; }
+    bool HasPicture() const { return !picture_.isNull(); }
+    void SetFit(Fit fit);
+
+    std::function<void()> OnClick;
+    // Mouse tracking is switched on when a move handler is set.
+    void SetOnMouseMove(std::function<void(QPoint)> handler);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap picture_;
+    Fit fit_ = Fit::TopLeft;
+    bool pressed_ = false;
+    std::function<void(QPoint)> onMouseMove_;
+};
+
+// A text label with a transparent background.
+class TSkinLabel : public QLabel {
+    Q_OBJECT
+public:
+    TSkinLabel(QWidget* parent, const QString& name, int left, int top, int width, int height);
+
+    // "Sized to its text": the label keeps its top-left and takes its text's size.
+    void SetAutoSize(bool autoSize);
+    void SetCaption(const QString& text);
+    void SetColor(const QColor& color);
+    QColor Color() const { return color_; }
+
+    std::function<void()> OnClick;
+    void SetOnMouseMove(std::function<void(QPoint)> handler);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    bool autoSize_ = false;
+    bool pressed_ = false;
+    QColor color_;
+    std::function<void(QPoint)> onMouseMove_;
+};
+
+// A font by pixel height, as the layouts give them ("Arial bold 13 px").
+QFont SkinFont(const QString& family, int pixelHeight, bool bold = false, bool underline = false);
