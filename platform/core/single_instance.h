@@ -27,5 +27,7 @@ std::string InstanceLockPath(const std::string& name);
 // Tries to take the guard named name; on Acquired the guard stays held
 // until ReleaseInstanceGuard or the end of the process.
 InstanceGuardResult AcquireInstanceGuard(InstanceGuard& guard, const std::string& name);
-InstanceGuardResult AcquireInstanceGuardAt(InstanceGuard& guard, const std::string& lockPath);
+// The same with the places given as for InstanceLockPathIn.
+InstanceGuardResult AcquireInstanceGuardIn(InstanceGuard& guard, const std::string& name, const char* runtimeDir,
+                                           const std::string& fallbackBase);
 void ReleaseInstanceGuard(InstanceGuard& guard);

@@ -1,0 +1,299 @@
+#include "platform/core/settings_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// The store holds a handful of short values; a bigger file is not ours and
+// is read only up to this size.
+constexpr std::size_t SettingsMaxFileSize = 1024 * 1024;
+
+constexpr std::string_view StringTag = "string:";
+constexpr std::string_view NumberTag = "number:";
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Backslash escapes keep every value on one line and the name free of "=".
+std::string Escaped(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\0': out += "\\0"; break;
+            case '=': out += "\\="; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// Undoes Escaped; false on a dangling or unknown escape.
+bool Unescaped(std::string_view s, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\') {
+            out += s[i];
+            continue;
+        }
+        if (++i == s.size()) return false;
+        switch (s[i]) {
+            case '\\': out += '\\'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case '0': out += '\0'; break;
+            case '=': out += '='; break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
+// A decimal 32-bit number; values up to 4294967295 are taken as the same
+// 32 bits read as signed, as a 32-bit registry number would be.
+bool ParseNumber(std::string_view s, std::int32_t& out) {
+    bool negative = !s.empty() && s.front() == '-';
+    if (negative) s.remove_prefix(1);
+    if (s.empty() || s.size() > 10) return false;
+    std::int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > static_cast<std::int64_t>(UINT32_MAX)) return false;
+    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    return true;
+}
+
+const SettingsValue* Find(const SettingsKey& key, const std::string& name) {
+    for (const SettingsValue& v : key.values)
+        if (SameNameIgnoringCase(v.name, name)) return &v;
+    return nullptr;
+}
+
+// Creates every missing folder of an absolute path, private to the user.
+bool MakeFolders(const std::string& path) {
+    if (path.empty() || path.front() != '/') return false;
+    for (std::size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos != path.size() && path[pos] != '/') continue;
+        std::string part = path.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::string text;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[8192];
+    while (text.size() < SettingsMaxFileSize) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the values file in one step: readers see the old or the new
+// file, never a half-written one.
+bool SaveValues(const SettingsKey& key) {
+    if (key.folder.empty() || !MakeFolders(key.folder)) return false;
+    const std::string target = key.folder + "/" + SettingsValuesFileName;
+    std::string temp = target + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, FormatSettingsValues(key.values)) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+SettingsValue& Slot(SettingsKey& key, const std::string& name) {
+    for (SettingsValue& v : key.values)
+        if (SameNameIgnoringCase(v.name, name)) return v;
+    key.values.push_back(SettingsValue{name, SettingsValueType::String, {}, 0});
+    return key.values.back();
+}
+
+}  // namespace
+
+std::string FormatSettingsValues(const std::vector<SettingsValue>& values) {
+    std::string text = "# Velmora settings: name=string:text or name=number:32-bit value\n";
+    for (const SettingsValue& v : values) {
+        text += Escaped(v.name);
+        text += '=';
+        if (v.type == SettingsValueType::Number) {
+            text += NumberTag;
+            text += std::to_string(v.number);
+        } else {
+            text += StringTag;
+            text += Escaped(v.text);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<SettingsValue> ParseSettingsValues(const std::string& text) {
+    std::vector<SettingsValue> values;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        std::size_t nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        if (line.empty() || line.front() == '#') continue;
+
+        std::size_t eq = 0;
+        while (eq < line.size() && line[eq] != '=') eq += line[eq] == '\\' ? 2 : 1;
+        if (eq >= line.size()) continue;
+        SettingsValue v;
+        if (!Unescaped(line.substr(0, eq), v.name) || v.name.empty()) continue;
+        std::string_view data = line.substr(eq + 1);
+        if (data.substr(0, NumberTag.size()) == NumberTag) {
+            v.type = SettingsValueType::Number;
+            if (!ParseNumber(data.substr(NumberTag.size()), v.number)) continue;
+        } else if (data.substr(0, StringTag.size()) == StringTag) {
+            v.type = SettingsValueType::String;
+            if (!Unescaped(data.substr(StringTag.size()), v.text)) continue;
+        } else {
+            continue;
+        }
+        bool seen = false;
+        for (const SettingsValue& old : values) seen = seen || SameNameIgnoringCase(old.name, v.name);
+        if (!seen) values.push_back(std::move(v));
+    }
+    return values;
+}
+
+std::string SettingsKeyFolder(const std::string& configHome, const std::string& keyPath) {
+    if (configHome.empty() || configHome.front() != '/') return {};
+    std::string folder = configHome;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    bool first = true;
+    std::size_t start = 0;
+    bool any = false;
+    while (start <= keyPath.size()) {
+        std::size_t end = keyPath.find('\\', start);
+        if (end == std::string::npos) end = keyPath.size();
+        std::string part = keyPath.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        if (part == "." || part == ".." || part.find('/') != std::string::npos ||
+            part.find('\0') != std::string::npos)
+            return {};
+        // HKEY_CURRENT_USER\Software is the user's configuration home itself.
+        if (first && SameNameIgnoringCase(part, "Software")) {
+            first = false;
+            continue;
+        }
+        first = false;
+        if (folder.back() != '/') folder += '/';
+        folder += part;
+        any = true;
+    }
+    return any ? folder : std::string();
+}
+
+std::string SettingsConfigHome() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.config";
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return std::string(pw->pw_dir) + "/.config";
+    return {};
+}
+
+std::string SettingsValuesFile(const std::string& keyPath) {
+    std::string folder = SettingsKeyFolder(SettingsConfigHome(), keyPath);
+    return folder.empty() ? folder : folder + "/" + SettingsValuesFileName;
+}
+
+bool OpenSettingsKeyIn(SettingsKey& key, const std::string& configHome, const std::string& keyPath) {
+    key = SettingsKey{};
+    std::string folder = SettingsKeyFolder(configHome, keyPath);
+    if (folder.empty() || !MakeFolders(folder)) return false;
+    key.folder = folder;
+    key.values = ParseSettingsValues(ReadWholeFile(folder + "/" + SettingsValuesFileName));
+    return true;
+}
+
+bool OpenSettingsKey(SettingsKey& key, const std::string& keyPath) {
+    return OpenSettingsKeyIn(key, SettingsConfigHome(), keyPath);
+}
+
+void CloseSettingsKey(SettingsKey& key) { key = SettingsKey{}; }
+
+bool SettingsValueExists(const SettingsKey& key, const std::string& name) { return Find(key, name) != nullptr; }
+
+bool WriteSettingsString(SettingsKey& key, const std::string& name, const std::string& value) {
+    SettingsValue& v = Slot(key, name);
+    v.type = SettingsValueType::String;
+    v.text = value;
+    v.number = 0;
+    return SaveValues(key);
+}
+
+bool WriteSettingsNumber(SettingsKey& key, const std::string& name, std::int32_t value) {
+    SettingsValue& v = Slot(key, name);
+    v.type = SettingsValueType::Number;
+    v.text.clear();
+    v.number = value;
+    return SaveValues(key);
+}
+
+bool WriteSettingsBool(SettingsKey& key, const std::string& name, bool value) {
+    return WriteSettingsNumber(key, name, value ? 1 : 0);
+}
+
+std::optional<std::string> ReadSettingsString(const SettingsKey& key, const std::string& name) {
+    const SettingsValue* v = Find(key, name);
+    if (!v || v->type != SettingsValueType::String) return std::nullopt;
+    return v->text;
+}
+
+std::optional<std::int32_t> ReadSettingsNumber(const SettingsKey& key, const std::string& name) {
+    const SettingsValue* v = Find(key, name);
+    if (!v || v->type != SettingsValueType::Number) return std::nullopt;
+    return v->number;
+}
+
+std::optional<bool> ReadSettingsBool(const SettingsKey& key, const std::string& name) {
+    std::optional<std::int32_t> n = ReadSettingsNumber(key, name);
+    if (!n) return std::nullopt;
+    return *n != 0;
+}
