@@ -1,0 +1,323 @@
+#include "client/http_cli.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "netutil/helpers.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Largest single receive into the body; the block that a chunk or an exact
+// body is read in, so the time limit is looked at between arrivals.
+constexpr std::size_t ReceiveBlockBytes = 256 * 1024;
+// Reading to the end of the connection goes in blocks of this size.
+constexpr std::int64_t ToCloseBlockBytes = 1024;
+// Chunk sizes from 80000000 hexadecimal on are refused.
+constexpr std::int64_t MaxChunkSize = 0x7FFFFFFF;
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// A signed decimal number ("-5", "+7", "42"); false for anything else,
+// including a value beyond 64 bits.
+bool ParseDecimal(const std::string& text, std::int64_t& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        int digit = text[i] - '0';
+        if (v > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+// A port: decimal digits only, 0 to 65535.
+bool ParsePort(const std::string& text, std::int32_t& port) {
+    if (text.empty() || text.size() > 5) return false;
+    std::int32_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > 65535) return false;
+    port = v;
+    return true;
+}
+
+// A chunk size line: hexadecimal digits in either case and nothing else.
+bool ParseChunkSize(const std::string& line, std::int64_t& size) {
+    if (line.empty()) return false;
+    std::int64_t v = 0;
+    for (char c : line) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return false;
+        v = v * 16 + digit;
+        if (v > MaxChunkSize) return false;
+    }
+    size = v;
+    return true;
+}
+
+}  // namespace
+
+THttpCli::THttpCli() {
+    DefaultHeaders.Add("Accept", "*/*");
+    DefaultHeaders.Add("User-Agent", HttpUserAgent);
+    Sock.Open();
+}
+
+bool THttpCli::GetUrl() { return Request("GET", nullptr); }
+
+bool THttpCli::PostForm(const TMime& form) { return Request("POST", &form); }
+
+bool THttpCli::Request(const char* method, const TMime* form) {
+    StatusLine.clear();
+    ResponseHeaders.Clear();
+    ResponseBody.clear();
+
+    // No read starts later than one socket wait before the limit, so the
+    // last read still ends within it.
+    const int ioMs = SockLimits().IoMs;
+    const int readBudgetMs = RequestTimeLimitMs > ioMs ? RequestTimeLimitMs - ioMs : RequestTimeLimitMs;
+    deadline_ = Clock::now() + std::chrono::milliseconds(readBudgetMs);
+
+    const UrlParts url = SplitUrl(Url);
+    std::int32_t port = 0;
+    if (!ParsePort(url.Port.empty() ? std::string("80") : url.Port, port)) return false;
+    if (!OpenConnection(url.Host, port)) return false;
+
+    RequestLine = std::string(method) + " " + url.Path + " HTTP/1.1";
+    BuildRequestHeaders();
+    if (form) {
+        RequestHeaders.Add("Content-Type",
+                           "multipart/form-data; boundary=---------------------------" + form->BoundaryTail);
+        RequestHeaders.Add("Cache-Control", "no-cache");
+        RequestHeaders.Add("Content-Length", std::to_string(form->Body.size()));
+    }
+    std::string wire = RequestLine + "\r\n" + RequestHeaders.HeaderText() + "\r\n";
+    if (form) {
+        wire.reserve(wire.size() + form->Body.size());
+        wire += form->Body;
+    }
+    Sock.SendText(wire);
+    wire = std::string();
+
+    const bool answered = ReadResponse();
+    if (!answered) {
+        StatusLine.clear();
+        ResponseHeaders.Clear();
+        ResponseBody.clear();
+    }
+    deadline_ = Clock::time_point::max();
+    return answered;
+}
+
+void THttpCli::BuildRequestHeaders() {
+    const UrlParts url = SplitUrl(Url);
+    RequestHeaders.Clear();
+    RequestHeaders.Add("Host", url.Host);
+    RequestHeaders.AddAll(DefaultHeaders);
+    if (!Referer.empty()) RequestHeaders.Add("Referer", Referer);
+    if (Cookies.Count() > 0) RequestHeaders.Add("Cookie", Cookies.CookieText());
+}
+
+bool THttpCli::OpenConnection(const std::string& host, std::int32_t port) {
+    if (host == ConnectedHost && port == ConnectedPort && Sock.Handle != 0 && !Sock.IsBroken()) return true;
+    Sock.Close();
+    ConnectedHost = host;
+    ConnectedPort = port;
+    Sock.Open();
+    if (!Sock.Bind(0, 0)) return false;
+    const std::uint32_t address = ResolveHost(host);
+    if (address == 0) return false;
+    return Sock.Connect(address, static_cast<std::uint16_t>(port));
+}
+
+bool THttpCli::PastDeadline() const { return Clock::now() >= deadline_; }
+
+void THttpCli::DropConnection() {
+    Sock.ShutdownSend();
+    Sock.ShutdownBoth();
+    Sock.Reopen();
+}
+
+bool THttpCli::ReadBoundedLine(std::string& line) {
+    line.clear();
+    bool crSeen = false;
+    for (;;) {
+        if (Sock.PendingSize() == 0 && PastDeadline()) {
+            cutShort_ = true;
+            return false;
+        }
+        char c;
+        if (!Sock.ReadByte(c)) return true;  // the end of the stream ends the line
+        if (c == '\n') return true;
+        if (c == '\r' && !crSeen) {
+            crSeen = true;
+            continue;
+        }
+        if (line.size() >= MaxHeaderLineBytes) {
+            cutShort_ = true;
+            return false;
+        }
+        line.push_back(c);
+    }
+}
+
+void THttpCli::ReadHeaderBlock(HeaderList& list) {
+    list.Clear();
+    std::size_t blockBytes = 0;
+    std::string line;
+    for (;;) {
+        if (!ReadBoundedLine(line)) return;
+        blockBytes += line.size() + 2;
+        if (blockBytes > MaxHeaderBlockBytes) {
+            cutShort_ = true;
+            return;
+        }
+        list.ParseHeaderLine(line);
+        if (line.empty() || Sock.LastError != 0) return;
+    }
+}
+
+bool THttpCli::ReadResponse() {
+    cutShort_ = false;
+    std::string status;
+    if (!ReadBoundedLine(status) || status.empty()) {
+        if (cutShort_) DropConnection();
+        return false;
+    }
+    StatusLine = status;
+
+    ReadHeaderBlock(ResponseHeaders);
+    std::vector<std::string> setCookies;
+    ResponseHeaders.GetAll("Set-Cookie", setCookies);
+    for (const std::string& value : setCookies) Cookies.ParseCookie(value);
+    if (cutShort_) {
+        DropConnection();
+        return true;
+    }
+
+    enum class Framing { None, ToClose, Chunked, Exact };
+    const std::string te = Lower(ResponseHeaders.Get("Transfer-Encoding"));
+    const std::string conn = Lower(ResponseHeaders.Get("Connection"));
+    Framing mode = Contains(te, "chunked") ? Framing::Chunked : Framing::ToClose;
+    bool keep = Contains(conn, "keep");
+    if (mode == Framing::ToClose && Contains(conn, ",")) mode = Framing::None;
+    std::int64_t length = 0;
+    const std::string contentLength = ResponseHeaders.Get("Content-Length");
+    if (!contentLength.empty()) {
+        if (!ParseDecimal(contentLength, length)) {
+            // Not a length at all: the body cannot be framed.
+            DropConnection();
+            return true;
+        }
+        mode = Framing::Exact;
+    }
+    if (mode == Framing::ToClose) keep = false;
+
+    switch (mode) {
+    case Framing::None:
+        break;
+    case Framing::ToClose:
+        Sock.ShutdownSend();
+        ResponseBody = ReadBodyToClose();
+        break;
+    case Framing::Chunked:
+        ResponseBody = ReadChunkedBody();
+        break;
+    case Framing::Exact:
+        if (length > 0) ReadCounted(ResponseBody, length);
+        break;
+    }
+
+    if (!keep || cutShort_) DropConnection();
+    return true;
+}
+
+std::int64_t THttpCli::ReadSome(std::string& out, std::int64_t most) {
+    if (most <= 0) return 0;
+    if (Sock.PendingSize() > 0)
+        return Sock.ReadExact(out, std::min<std::int64_t>(most, static_cast<std::int64_t>(Sock.PendingSize())));
+    if (PastDeadline()) {
+        cutShort_ = true;
+        return 0;
+    }
+    if (scratch_.empty()) scratch_.resize(ReceiveBlockBytes);
+    const std::int64_t n = Sock.Recv(scratch_.data(), std::min<std::size_t>(scratch_.size(), static_cast<std::size_t>(most)));
+    if (n > 0) out.append(scratch_.data(), static_cast<std::size_t>(n));
+    return n;
+}
+
+std::int64_t THttpCli::ReadCounted(std::string& body, std::int64_t count) {
+    std::int64_t want = count;
+    const std::int64_t room = MaxBodyBytes - static_cast<std::int64_t>(body.size());
+    const bool capped = want > room;
+    if (capped) want = room;
+    std::int64_t got = 0;
+    while (got < want) {
+        const std::int64_t n = ReadSome(body, want - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    if (capped && got == want) cutShort_ = true;
+    return got;
+}
+
+std::string THttpCli::ReadChunkedBody() {
+    std::string body;
+    std::string line;
+    for (;;) {
+        std::int64_t size = 0;
+        if (!ReadBoundedLine(line) || !ParseChunkSize(line, size)) {
+            Sock.Reopen();
+            break;
+        }
+        if (size > 0) {
+            size = ReadCounted(body, size);
+            if (cutShort_) break;
+        }
+        if (!ReadBoundedLine(line) || !line.empty()) {
+            Sock.Reopen();
+            break;
+        }
+        if (size == 0 || Sock.IsBroken()) break;
+    }
+    return body;
+}
+
+std::string THttpCli::ReadBodyToClose() {
+    std::string body;
+    for (;;) {
+        const std::int64_t room = MaxBodyBytes - static_cast<std::int64_t>(body.size());
+        if (room <= 0) {
+            cutShort_ = true;
+            break;
+        }
+        std::int64_t got = 0;
+        const std::int64_t want = std::min(ToCloseBlockBytes, room);
+        while (got < want) {
+            const std::int64_t n = ReadSome(body, want - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        if (got == 0 || Sock.IsBroken()) break;
+    }
+    return body;
+}
