@@ -12,8 +12,8 @@ std::uint32_t U32(std::string_view b, std::size_t at) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-bool IsFourCc(std::string_view b, std::size_t at, const char* id) {
-    return b.compare(at, 4, id) == 0;
+bool IsFourCc(std::string_view b, std::size_t at, const char (&id)[5]) {
+    return b.compare(at, 4, id, 4) == 0;
 }
 
 bool SameFourCcNoCase(std::string_view b, std::size_t at, const char* id) {
@@ -132,7 +132,7 @@ struct Parser {
 
     bool IsFrameChunk(std::size_t id) const {
         return B[id] == FrameId[0] && B[id + 1] == FrameId[1] &&
-               (IsFourCc(B, id + 2, "dc") || IsFourCc(B, id + 2, "db"));
+               B[id + 2] == 'd' && (B[id + 3] == 'c' || B[id + 3] == 'b');
     }
 
     bool MoviList(std::size_t pos, std::size_t end, int depth) {

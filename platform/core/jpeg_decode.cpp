@@ -164,13 +164,18 @@ bool Decode(Decompressor& d, const JpegDecodeOptions& opt, std::vector<JSAMPLE>&
     if (!opt.Crop) want = {0, 0, static_cast<int>(d.Info.output_width),
                            static_cast<int>(d.Info.output_height)};
 
-    // The decoder's columns: jpeg_crop_scanline widens the span to whole
-    // iMCUs, starting at or left of the wanted column.
+    // The decoder's columns. jpeg_crop_scanline moves the left edge back to
+    // an iMCU boundary, and upsampling treats both edges of the span like
+    // image edges; a margin of one iMCU on each side keeps the wanted columns
+    // identical to a full decode.
     int spanLeft = 0;
     int spanWidth = static_cast<int>(d.Info.output_width);
     if (opt.Crop && want.Width < spanWidth) {
-        JDIMENSION x = static_cast<JDIMENSION>(want.Left);
-        JDIMENSION w = static_cast<JDIMENSION>(want.Width);
+        const int margin = 8 * d.Info.max_h_samp_factor;
+        const int left = std::max(want.Left - margin, 0);
+        const int right = std::min(want.Left + want.Width + margin, spanWidth);
+        JDIMENSION x = static_cast<JDIMENSION>(left);
+        JDIMENSION w = static_cast<JDIMENSION>(right - left);
         jpeg_crop_scanline(&d.Info, &x, &w);
         spanLeft = static_cast<int>(x);
         spanWidth = static_cast<int>(w);
