@@ -1,0 +1,222 @@
+#include "platform/core/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "support/test_paths.h"
+
+namespace {
+
+const char* const KeyPath = "Software\\Quillon\\Velmora 3.0";
+
+TEST(SettingsKeyFolder, KeyPathBecomesFolders) {
+    const std::pair<std::string, std::string> table[] = {
+        {"Software\\Quillon\\Velmora 3.0", "/home/u/.config/Quillon/Velmora 3.0"},
+        {"software\\A", "/home/u/.config/A"},
+        {"A\\Software", "/home/u/.config/A/Software"},
+        {"\\A\\\\B\\", "/home/u/.config/A/B"},
+        {"A\\..\\B", ""},
+        {"A\\.", ""},
+        {"A/B", ""},
+        {"Software", ""},
+        {"", ""},
+    };
+    for (const auto& [keyPath, folder] : table)
+        EXPECT_EQ(SettingsKeyFolder("/home/u/.config/", keyPath), folder) << keyPath;
+    EXPECT_EQ(SettingsKeyFolder("relative/home", "A"), "");
+    EXPECT_EQ(SettingsKeyFolder("", "A"), "");
+}
+
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) saved_ = v;
+    }
+    ~EnvGuard() {
+        if (saved_) setenv(name_, saved_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(SettingsConfigHome, XdgConfigHomeWhenAbsoluteElseHomeConfig) {
+    EnvGuard xdg("XDG_CONFIG_HOME"), home("HOME");
+    setenv("HOME", "/home/someone", 1);
+    setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);
+    EXPECT_EQ(SettingsConfigHome(), "/elsewhere/config");
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(SettingsConfigHome(), "/home/someone/.config");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(SettingsConfigHome(), "/home/someone/.config");
+    setenv("XDG_CONFIG_HOME", "/x", 1);
+    EXPECT_EQ(SettingsValuesFile(KeyPath), "/x/Quillon/Velmora 3.0/values.conf");
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    std::string Folder() const { return SettingsKeyFolder(home.path(), KeyPath); }
+    std::string File() const { return Folder() + "/" + SettingsValuesFileName; }
+    SettingsKey Reopened() const {
+        SettingsKey key;
+        EXPECT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
+        return key;
+    }
+    testsupport::TempDir home;
+};
+
+TEST_F(SettingsStoreTest, ValuesSurviveReopeningWhateverTheyHold) {
+    const std::string awkward = std::string("line1\nline2\r\\=x\0y ", 18) + "Étape  ";
+    {
+        SettingsKey key;
+        ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
+        ASSERT_TRUE(WriteSettingsString(key, "Text", awkward));
+        ASSERT_TRUE(WriteSettingsString(key, "Empty", ""));
+        ASSERT_TRUE(WriteSettingsString(key, "odd=name\\", "v"));
+        ASSERT_TRUE(WriteSettingsNumber(key, "Min", INT32_MIN));
+        ASSERT_TRUE(WriteSettingsNumber(key, "Max", INT32_MAX));
+        ASSERT_TRUE(WriteSettingsNumber(key, "Minus", -1));
+        ASSERT_TRUE(WriteSettingsBool(key, "Flag", false));
+        CloseSettingsKey(key);
+    }
+    SettingsKey key = Reopened();
+    EXPECT_EQ(key.values.size(), 7u);
+    EXPECT_EQ(ReadSettingsString(key, "Text"), awkward);
+    EXPECT_EQ(ReadSettingsString(key, "Empty"), "");
+    EXPECT_EQ(ReadSettingsString(key, "odd=name\\"), "v");
+    EXPECT_EQ(ReadSettingsNumber(key, "Min"), INT32_MIN);
+    EXPECT_EQ(ReadSettingsNumber(key, "Max"), INT32_MAX);
+    EXPECT_EQ(ReadSettingsNumber(key, "Minus"), -1);
+    EXPECT_EQ(ReadSettingsBool(key, "Flag"), false);
+}
+
+TEST_F(SettingsStoreTest, NamesIgnoreCaseAndOverwriteInPlace) {
+    SettingsKey key;
+    ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
+    ASSERT_TRUE(WriteSettingsNumber(key, "Language", 2));
+    ASSERT_TRUE(WriteSettingsNumber(key, "LANGUAGE", 3));
+    EXPECT_TRUE(SettingsValueExists(key, "language"));
+    EXPECT_FALSE(SettingsValueExists(key, "Languag"));
+    SettingsKey again = Reopened();
+    ASSERT_EQ(again.values.size(), 1u);
+    EXPECT_EQ(again.values[0].name, "Language");
+    EXPECT_EQ(ReadSettingsNumber(again, "language"), 3);
+}
+
+TEST_F(SettingsStoreTest, TypesAreKeptApart) {
+    SettingsKey key;
+    ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
+    ASSERT_TRUE(WriteSettingsString(key, "S", "12"));
+    ASSERT_TRUE(WriteSettingsNumber(key, "N", 12));
+    EXPECT_EQ(ReadSettingsNumber(key, "S"), std::nullopt);
+    EXPECT_EQ(ReadSettingsBool(key, "S"), std::nullopt);
+    EXPECT_EQ(ReadSettingsString(key, "N"), std::nullopt);
+    EXPECT_EQ(ReadSettingsNumber(key, "Absent"), std::nullopt);
+    // A rewrite with another type replaces the value.
+    ASSERT_TRUE(WriteSettingsNumber(key, "S", 5));
+    EXPECT_EQ(ReadSettingsNumber(Reopened(), "S"), 5);
+}
+
+TEST_F(SettingsStoreTest, RewriteReplacesTheFileInOneStep) {
+    SettingsKey key;
+    ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
+    ASSERT_TRUE(WriteSettingsString(key, "A", std::string(4000, 'a')));
+    const std::string before = testsupport::ReadFileBytes(File());
+    // A reader that opened the old file keeps reading the whole old file.
+    int fd = open(File().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteSettingsString(key, "A", "short"));
+    std::string seen(before.size() + 10, '\0');
+    ssize_t n = read(fd, seen.data(), seen.size());
+    close(fd);
+    ASSERT_GE(n, 0);
+    seen.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(seen, before);
+    // No temporary file is left behind, and the store stays private.
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Folder())) {
+        ++entries;
+        EXPECT_EQ(e.path().filename(), SettingsValuesFileName);
+    }
+    EXPECT_EQ(entries, 1u);
+    struct stat st {};
+    ASSERT_EQ(stat(File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(Folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST_F(SettingsStoreTest, WriteRecreatesAFolderRemovedMeanwhile) {
+    SettingsKey key;
+    ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
+    std::filesystem::remove_all(home.path() + "/Quillon");
+    ASSERT_TRUE(WriteSettingsNumber(key, "Language", 5));
+    EXPECT_EQ(ReadSettingsNumber(Reopened(), "Language"), 5);
+}
+
+struct StoreText {
+    const char* name;
+    std::string text;
+    std::size_t values;
+};
+
+class StoreFileParsing : public ::testing::TestWithParam<StoreText> {};
+
+TEST_P(StoreFileParsing, DamagedLinesAreSkippedNeverFatal) {
+    testsupport::TempDir home;
+    std::filesystem::create_directories(SettingsKeyFolder(home.path(), KeyPath));
+    ASSERT_TRUE(testsupport::WriteFileBytes(SettingsKeyFolder(home.path(), KeyPath) + "/values.conf", GetParam().text));
+    SettingsKey key;
+    ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
+    EXPECT_EQ(key.values.size(), GetParam().values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StoreFileParsing,
+    ::testing::Values(
+        StoreText{"Empty", "", 0}, StoreText{"OnlyNewlines", "\n\n\r\n", 0},
+        StoreText{"Binary", std::string("\0\xff\xfe=\x01number:", 12) + std::string(5000, '\xa5'), 0},
+        StoreText{"NoType", "Language=1\n", 0}, StoreText{"EmptyName", "=number:1\n", 0},
+        StoreText{"DanglingEscape", "Name\\=string:x\\\n", 0},
+        StoreText{"NumberOutOfRange", "A=number:4294967296\nB=number:-2147483649\nC=number:12a\nD=number:\n", 0},
+        StoreText{"NumberAsUnsigned32Bits", "A=number:4294967295\n", 1},
+        StoreText{"GoodLineAmongBad", "garbage\nLanguage=number:3\n\x01\x02\n", 1},
+        StoreText{"DuplicateKeepsFirst", "A=number:1\na=number:2\n", 1}),
+    [](const ::testing::TestParamInfo<StoreText>& i) { return std::string(i.param.name); });
+
+TEST(StoreFileFormat, UnsignedSpellingReadsAsTheSame32Bits) {
+    std::vector<SettingsValue> v = ParseSettingsValues("A=number:4294967295\nB=number:2147483648\n");
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].number, -1);
+    EXPECT_EQ(v[1].number, INT32_MIN);
+}
+
+TEST_F(SettingsStoreTest, StoreFileThatIsAFolderCountsAsEmpty) {
+    std::filesystem::create_directories(File());
+    SettingsKey key;
+    ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
+    EXPECT_TRUE(key.values.empty());
+    EXPECT_FALSE(WriteSettingsNumber(key, "Language", 1));
+}
+
+TEST_F(SettingsStoreTest, UnreadableStoreFileCountsAsEmpty) {
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    {
+        SettingsKey key;
+        ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
+        ASSERT_TRUE(WriteSettingsNumber(key, "Language", 3));
+    }
+    ASSERT_EQ(chmod(File().c_str(), 0), 0);
+    EXPECT_TRUE(Reopened().values.empty());
+}
+
+}  // namespace
