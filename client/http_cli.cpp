@@ -13,6 +13,8 @@ using Clock = std::chrono::steady_clock;
 // Largest single receive into the body; the block that a chunk or an exact
 // body is read in, so the time limit is looked at between arrivals.
 constexpr std::size_t ReceiveBlockBytes = 256 * 1024;
+// The request goes out in blocks of this size.
+constexpr std::size_t SendBlockBytes = 256 * 1024;
 // Reading to the end of the connection goes in blocks of this size.
 constexpr std::int64_t ToCloseBlockBytes = 1024;
 // Chunk sizes from 80000000 hexadecimal on are refused.
@@ -115,7 +117,11 @@ bool THttpCli::Request(const char* method, const TMime* form) {
         wire.reserve(wire.size() + form->Body.size());
         wire += form->Body;
     }
-    Sock.SendText(wire);
+    if (!SendRequest(wire)) {
+        DropConnection();
+        deadline_ = Clock::time_point::max();
+        return false;
+    }
     wire = std::string();
 
     const bool answered = ReadResponse();
@@ -147,6 +153,18 @@ bool THttpCli::OpenConnection(const std::string& host, std::int32_t port) {
     const std::uint32_t address = ResolveHost(host);
     if (address == 0) return false;
     return Sock.Connect(address, static_cast<std::uint16_t>(port));
+}
+
+bool THttpCli::SendRequest(const std::string& wire) {
+    // In blocks, so that a server that reads ever so slowly cannot hold the
+    // request past its time limit.
+    for (std::size_t done = 0; done < wire.size();) {
+        if (PastDeadline()) return false;
+        const std::size_t block = std::min(wire.size() - done, SendBlockBytes);
+        if (Sock.Send(wire.data() + done, block) != static_cast<std::int64_t>(block)) return true;
+        done += block;
+    }
+    return true;
 }
 
 bool THttpCli::PastDeadline() const { return Clock::now() >= deadline_; }

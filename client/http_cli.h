@@ -67,6 +67,9 @@ struct THttpCli {
 
 private:
     bool Request(const char* method, const TMime* form);
+    // Sends the whole request; false when its time ran out first. A failed
+    // send is not reported here: it shows as a missing answer.
+    bool SendRequest(const std::string& wire);
     // Reads one line like TSock::ReadLine, giving up past MaxHeaderLineBytes
     // or the deadline; false then.
     bool ReadBoundedLine(std::string& line);
