@@ -42,6 +42,9 @@ void TMime::AddField(const std::string& name, const std::string& value) {
 
 void TMime::AddFile(const std::string& name, const std::string& fileName) {
     std::string bytes = FileToString(fileName);
+    // One allocation for the part and the closing delimiter, instead of the
+    // string doubling (and copying) a large photo once more.
+    Body.reserve(Body.size() + bytes.size() + 2 * fileName.size() + name.size() + 256);
     Body += "--" + kHyphens27 + BoundaryTail + kCrLf;
     Body += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName +
             "\"" + kCrLf;
