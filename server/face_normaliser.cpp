@@ -1,0 +1,127 @@
+#include "server/face_normaliser.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/face_align.h"
+#include "server/imaging/jpeg_codec.h"
+
+namespace velmora::server {
+namespace {
+
+PhotoProblem FromJpeg(JpegStatus status) {
+    switch (status) {
+        case JpegStatus::Ok: return PhotoProblem::None;
+        case JpegStatus::NotJpeg: return PhotoProblem::NotJpeg;
+        case JpegStatus::Truncated: return PhotoProblem::Truncated;
+        case JpegStatus::Corrupt: return PhotoProblem::Corrupt;
+        case JpegStatus::Unsupported: return PhotoProblem::Unsupported;
+    }
+    return PhotoProblem::Corrupt;
+}
+
+bool Inside(int x, int y, int w, int h) { return x >= 0 && y >= 0 && x < w && y < h; }
+
+// libjpeg can decode at 1/2, 1/4 or 1/8 of the size for a fraction of the
+// work. Take the smallest size at which the pupils still lie at least as far
+// apart as in the aligned face, so resampling never has to enlarge.
+int ChooseScale(double eye_distance) {
+    const double target = kFaceLeftEye.x - kFaceRightEye.x;
+    for (int denom : {8, 4, 2})
+        if (eye_distance / denom >= target) return denom;
+    return 1;
+}
+
+void Grow(PixelWindow& w, PointF p) {
+    w.x0 = std::min(w.x0, static_cast<int>(std::floor(p.x)));
+    w.y0 = std::min(w.y0, static_cast<int>(std::floor(p.y)));
+    w.x1 = std::max(w.x1, static_cast<int>(std::ceil(p.x)) + 1);
+    w.y1 = std::max(w.y1, static_cast<int>(std::ceil(p.y)) + 1);
+}
+
+// The part of the scaled photo that both outputs read from.
+PixelWindow NeededWindow(const Similarity& face, const Similarity& portrait) {
+    PixelWindow w{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    const double fw = kFaceWidth - 1, fh = kFaceHeight - 1, ps = kPortraitSize - 1;
+    for (PointF corner : {PointF{0, 0}, PointF{fw, 0}, PointF{0, fh}, PointF{fw, fh}}) Grow(w, face.Apply(corner));
+    for (PointF corner : {PointF{0, 0}, PointF{ps, 0}, PointF{0, ps}, PointF{ps, ps}})
+        Grow(w, portrait.Apply(corner));
+    constexpr int kMargin = 2;  // room for the bilinear neighbours
+    w.x0 -= kMargin;
+    w.y0 -= kMargin;
+    w.x1 += kMargin;
+    w.y1 += kMargin;
+    return w;
+}
+
+}  // namespace
+
+NormalisedFace NormalisePhoto(std::string_view jpeg, const EyeMarks& eyes, const PhotoLimits& limits) {
+    NormalisedFace out;
+    const JpegHeader header = ReadJpegHeader(jpeg);
+    if (header.status != JpegStatus::Ok) {
+        out.problem = FromJpeg(header.status);
+        return out;
+    }
+    out.photo_width = header.width;
+    out.photo_height = header.height;
+    if (static_cast<long long>(header.width) * header.height > limits.max_pixels) {
+        out.problem = PhotoProblem::TooManyPixels;
+        return out;
+    }
+    if (!Inside(eyes.right_x, eyes.right_y, header.width, header.height) ||
+        !Inside(eyes.left_x, eyes.left_y, header.width, header.height)) {
+        out.problem = PhotoProblem::EyesOutside;
+        return out;
+    }
+    const double distance = std::hypot(eyes.left_x - eyes.right_x, eyes.left_y - eyes.right_y);
+    if (distance < limits.min_eye_distance) {
+        out.problem = PhotoProblem::EyesTooClose;
+        return out;
+    }
+
+    // Pixel centres map between the full and the scaled photo as
+    // scaled = (full + 0.5) * k - 0.5; libjpeg rounds the scaled size up.
+    const int denom = ChooseScale(distance);
+    const double kx = std::ceil(static_cast<double>(header.width) / denom) / header.width;
+    const double ky = std::ceil(static_cast<double>(header.height) / denom) / header.height;
+    auto scaled = [&](int x, int y) { return PointF{(x + 0.5) * kx - 0.5, (y + 0.5) * ky - 0.5}; };
+    const PointF right = scaled(eyes.right_x, eyes.right_y), left = scaled(eyes.left_x, eyes.left_y);
+    const Similarity face_map = EyeAlignment(kFaceRightEye, kFaceLeftEye, right, left);
+    const Similarity portrait_map = EyeAlignment(kPortraitRightEye, kPortraitLeftEye, right, left);
+
+    JpegDecodeOptions options;
+    options.scale_denom = denom;
+    options.use_window = true;
+    options.window = NeededWindow(face_map, portrait_map);
+    const JpegDecodeResult decoded = DecodeJpeg(jpeg, options);
+    if (decoded.status != JpegStatus::Ok) {
+        out.problem = FromJpeg(decoded.status);
+        return out;
+    }
+    // The decoded window starts at (origin_x, origin_y) of the scaled photo.
+    auto shifted = [&](Similarity s) {
+        s.tx -= decoded.origin_x;
+        s.ty -= decoded.origin_y;
+        return s;
+    };
+    out.face = WarpGrey(decoded.image, shifted(face_map), kFaceWidth, kFaceHeight);
+    out.portrait = WarpRgb(decoded.image, shifted(portrait_map), kPortraitSize, kPortraitSize);
+    return out;
+}
+
+const char* PhotoProblemText(PhotoProblem problem) {
+    switch (problem) {
+        case PhotoProblem::None: return "The photo is fine.";
+        case PhotoProblem::NotJpeg: return "The photo is not a JPEG picture.";
+        case PhotoProblem::Truncated: return "The JPEG photo is incomplete: it ends before the picture does.";
+        case PhotoProblem::Corrupt: return "The JPEG photo is damaged and cannot be decoded.";
+        case PhotoProblem::Unsupported: return "The JPEG photo uses a colour model this server cannot read.";
+        case PhotoProblem::TooManyPixels: return "The photo is larger than 50 megapixels.";
+        case PhotoProblem::EyesOutside: return "An eye mark lies outside the photo.";
+        case PhotoProblem::EyesTooClose: return "The two eye marks are closer than 8 pixels.";
+    }
+    return "The photo cannot be used.";
+}
+
+}  // namespace velmora::server

@@ -1,0 +1,45 @@
+#pragma once
+// The star gallery: the fictional stars with their portraits (compiled into
+// the server) and face descriptors (worked out once at start-up), and the
+// ranking of stars by likeness to a face.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/lbp_descriptor.h"
+
+namespace velmora::server {
+
+struct GalleryStar {
+    std::string slug;  // picture served as /stars/<slug>.jpg
+    std::string name;
+    int gender = 0;
+    std::string_view jpeg;  // 128 x 128 portrait, pupils at known points
+    FaceDescriptor descriptor;
+};
+
+struct Gallery {
+    std::vector<GalleryStar> stars;
+};
+
+// Builds the gallery from the compiled-in portraits; false (with a reason) if
+// a portrait cannot be read, which means a broken build.
+bool LoadGallery(Gallery& gallery, std::string* error);
+
+struct StarMatch {
+    std::size_t star = 0;  // index into Gallery::stars
+    double distance = 0;
+};
+
+// The `count` stars of the gender nearest to the face, nearest first.
+std::vector<StarMatch> RankStars(const Gallery& gallery, const FaceDescriptor& face, int gender,
+                                 std::size_t count);
+
+const GalleryStar* FindStar(const Gallery& gallery, std::string_view slug);
+
+// A friendly likeness figure for pages: 100 for an identical face, falling
+// towards 0 as the distance grows.
+int LikenessPercent(double distance);
+
+}  // namespace velmora::server
