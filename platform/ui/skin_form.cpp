@@ -1,5 +1,7 @@
 #include "platform/ui/skin_form.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBitmap>
 #include <QChildEvent>
@@ -139,12 +141,16 @@ void TSkinForm::mouseReleaseEvent(QMouseEvent* e) {
 void TSkinForm::Place() {
     // The main window is centred on the desktop, a dialog on the main window;
     // later showings keep the place where the user left the window.
-    QRect area;
-    if (QWidget* owner = parentWidget(); owner && owner->isVisible())
-        area = owner->window()->frameGeometry();
-    else if (QScreen* s = screen())
-        area = s->availableGeometry();
-    if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* owner = parentWidget(); owner && owner->isVisible()) {
+        // Half the size difference from the main window's corner, never
+        // off the desktop's top or left edge.
+        const QRect main = owner->window()->geometry();
+        move(std::max(0, main.left() + (main.width() - width()) / 2),
+             std::max(0, main.top() + (main.height() - height()) / 2));
+    } else if (QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+    }
     placed_ = true;
 }
 

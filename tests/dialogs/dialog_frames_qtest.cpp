@@ -153,7 +153,7 @@ private slots:
         box.show();
         QCOMPARE(box.pos(), QPoint(0, 0));
         box.close();
-        OwnerWindow half(QPoint(-100, 40));
+        OwnerWindow half(QPoint(-200, 40));
         TForm2a requirements(&half);
         requirements.show();
         QCOMPARE(requirements.pos(), QPoint(0, 40 + (413 - 350) / 2));

@@ -145,6 +145,18 @@ inline void MoveOver(QWidget* form, const char* name, QPoint at = QPoint(5, 5)) 
     QApplication::sendEvent(w, &move);
 }
 
+// A left click at an exact point of a widget. QTest's own clicks take the
+// point (0, 0) for "the middle of the widget", so the events are sent here.
+inline void ClickAt(QWidget* w, QPoint at) {
+    const QPointF local(at), global(w->mapToGlobal(QPointF(at)));
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, {});
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(w, &move);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
 // Presses the left button at a client point of the window, drags by delta and
 // releases: the user's drag by the window's background.
 inline void DragBy(QWidget* form, QPoint from, QPoint delta) {

@@ -40,10 +40,7 @@ struct Preview {
         QVERIFY(QTest::qWaitForWindowExposed(&form));
     }
     // A click at a point of the photo box.
-    void ClickBox(QPoint at) {
-        QTest::mouseMove(form.PaintBox, at);
-        QTest::mouseClick(form.PaintBox, Qt::LeftButton, {}, at);
-    }
+    void ClickBox(QPoint at) { ClickAt(form.PaintBox, at); }
     // The colour the user sees at a point of the photo box.
     QColor BoxPixel(QPoint at) {
         return form.grab().toImage().pixelColor(form.PaintBox->geometry().topLeft() + at);
@@ -128,7 +125,7 @@ private slots:
         // The button keeps both marks, and drops a single one.
         ClickControl(&p.form, "Button1Label");
         QVERIFY(p.form.isHidden());
-        QCOMPARE(Coordinates(p.fields), marks == 2 ? coords : QList<int>{0, 0, 0, 0});
+        QCOMPARE(Coordinates(p.fields), (marks == 2 ? coords : QList<int>{0, 0, 0, 0}));
     }
 
     void largePhotoShowsItsCentreCutAtTheBoxEdges() {
@@ -342,6 +339,7 @@ private slots:
         QCOMPARE(Coordinates(p.fields), (QList<int>{0, 0, 0, 0}));
         QVERIFY(!p.form.HasPhoto());
         // Clicks on the empty box mark nothing.
+        p.form.SetInfoBox(nullptr);
         p.form.show();
         p.ClickBox({200, 165});
         QCOMPARE(p.form.MarkCount(), 0);
@@ -384,10 +382,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QPoint origin(form.PhotoLeft(), form.PhotoTop());
-        auto click = [&form](QPoint at) {
-            QTest::mouseMove(form.PaintBox, at);
-            QTest::mouseClick(form.PaintBox, Qt::LeftButton, {}, at);
-        };
+        auto click = [&form](QPoint at) { ClickAt(form.PaintBox, at); };
         QVERIFY(!testsupport::SaveScreenshot(&form, "Form2b-1-right-eye").isEmpty());
         click(origin + right);
         QVERIFY(!testsupport::SaveScreenshot(&form, "Form2b-2-left-eye").isEmpty());
