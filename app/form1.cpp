@@ -1,0 +1,131 @@
+// The main window's life: creation, first activation, close.
+#include "app/form1.h"
+
+#include "app/image_open_dialog.h"
+#include "app/worker_link.h"
+#include "build_settings.h"
+#include "netutil/helpers.h"
+#include "platform/ui/shell_open.h"
+#include "platform/ui/skin_controls.h"
+#include "settings/language.h"
+#include "settings/main_texts.h"
+#include "settings/registry_step.h"
+
+namespace {
+
+QString Text(const TextKey& key) { return QString::fromStdString(LangText(key)); }
+
+}  // namespace
+
+TForm1::TForm1(const TForm1Setup& setup)
+    : TSkinForm(nullptr, QStringLiteral("Form1"), 640, 413) {
+    // The caption shows nowhere (no title bar) but names the window to the desktop.
+    setWindowTitle(QStringLiteral(" Velmora"));
+    setFont(SkinFont(QStringLiteral("MS Sans Serif"), 11));
+
+    if (setup.Worker) {
+        worker_ = setup.Worker;
+    } else {
+        ownedWorker_ = MakeProgramWorkerLink();
+        worker_ = ownedWorker_.get();
+    }
+    if (setup.OpenDialog) {
+        ImageOpenDialog = setup.OpenDialog;
+    } else {
+        ownedOpenDialog_ = std::make_unique<QtFileOpenDialog>();
+        ImageOpenDialog = ownedOpenDialog_.get();
+    }
+    shell_ = setup.Shell ? setup.Shell : &DefaultShellOpener();
+
+    CreateControls();
+    WireHandlers();
+    FinishSkin();
+    CreateForm(setup);
+}
+
+TForm1::~TForm1() {
+    // A window destroyed without a close (tests, an aborted start) still
+    // ends its worker before the window's CallBack goes away.
+    if (workerRunning_) worker_->StopWorker();
+}
+
+void TForm1::SetDialogs(const TForm1Dialogs& dialogs) { dialogs_ = dialogs; }
+
+void TForm1::CreateForm(const TForm1Setup& setup) {
+    SetRoundedOutline(WndImage->width(), WndImage->height(), 9);
+
+    const RegistryValues values =
+        setup.ConfigHome.empty() ? RunRegistryStep(VELMORA_MAKER_SITE_URL)
+                                 : RunRegistryStepIn(setup.ConfigHome, VELMORA_MAKER_SITE_URL);
+    ShowLastWindow = values.ShowLastWindow;
+    Language = values.Language;
+
+    AppDir = setup.AppDir.empty() ? ExecutableFolder() : setup.AppDir;
+
+    introFile_ = EnsureIntroAnimationFile(AppDir);
+
+    OpenLanguageFile(AppDir + "/" + LanguageFileName(Language));
+
+    SetStartTexts();
+
+    worker_->StartWorker([this](int event) { CallBack(event); });
+    workerRunning_ = true;
+    worker_->PostProbe();
+}
+
+void TForm1::SetStartTexts() {
+    const QString step = Text(main_texts::Step);
+    StepLabel1->SetCaption(step + QStringLiteral(" 1"));
+    StepLabel2->SetCaption(step + QStringLiteral(" 2"));
+    StepLabel3->SetCaption(Text(main_texts::Results));
+    PathLabel->setText(Text(main_texts::Choose));
+    BrowseLabel->setText(Text(main_texts::Browse));
+    RequirementLabel->setText(Text(main_texts::Requirements));
+    StartLabel->setText(Text(main_texts::Start));
+    TSkinLabel* tabs[9] = {Button1Label, Button2Label, Button3Label, Button4Label, Button5Label,
+                           Button6Label, Button7Label, Button8Label, Button9Label};
+    for (int i = 0; i < 9; ++i) tabs[i]->setText(Text(main_texts::Link[i]));
+}
+
+void TForm1::WireHandlers() {
+    WndImage->SetOnMouseMove([this](QPoint) { WndImageMouseMove(); });
+    WireSkinButton(InfoButton(), {}, [this] { InfoButtonMouseMove(); });
+    WireSkinButton(MinimizeButton(), {}, [this] { MinimizeButtonMouseMove(); });
+    WireSkinButton(CloseButton(), {}, [this] { CloseButtonMouseMove(); });
+    WireSkinButton(Browse(), [this] { BrowseClick(); }, [this] { BrowseMouseMove(); });
+    WireSkinButton(Requirement(), [this] { RequirementClick(); },
+                   [this] { RequirementMouseMove(); });
+    for (int n = 1; n <= 9; ++n) WireSkinButton(LinkButton(n), {}, [this, n] { ButtonMouseMove(n); });
+}
+
+void TForm1::ActivateForm() {
+    // Returning from a dialog, from another application or from the taskbar
+    // runs nothing: only the first showing sets the window up.
+    if (activated_) return;
+    activated_ = true;
+    Image1->SetPicture(Smile1->Picture());
+    Image2->SetPicture(Smile2->Picture());
+    Image3->SetPicture(Smile3->Picture());
+    OpenAnimation();
+    PhotoReady = false;
+}
+
+void TForm1::OpenAnimation() {}
+
+void TForm1::CloseForm(bool& allow) {
+    if (Busy) {
+        allow = false;
+        return;
+    }
+    if (workerRunning_) {
+        worker_->StopWorker();
+        workerRunning_ = false;
+    }
+    ReleaseLanguageFile();
+}
+
+void TForm1::CallBack(int event) {
+    // Events of the start-up probe, and of any request no longer running, are ignored.
+    if (!Busy) return;
+    (void)event;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The main window: photo choice, Start, the results row, the link bar and the
+// three caption buttons on a skinned, borderless 640 x 413 window.
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "app/intro_animation_file.h"
+#include "dialogs/photo_fields.h"
+#include "platform/ui/skin_button.h"
+#include "platform/ui/skin_form.h"
+
+class FileOpenDialog;
+class ShellOpener;
+class TForm2a;
+class TForm2b;
+class TForm3;
+class TForm4a;
+class TForm4b;
+class TSkinLabel;
+class TSkinPicture;
+class WorkerLink;
+
+// Where the window finds its surroundings. The program leaves everything
+// empty; tests inject their own folders and doubles. Pointers are not owned
+// and must outlive the window.
+struct TForm1Setup {
+    std::string AppDir;      // empty: the folder of the running executable
+    std::string ConfigHome;  // settings store root; empty: the user's ($XDG_CONFIG_HOME)
+    WorkerLink* Worker = nullptr;                // null: the program's worker thread
+    FileOpenDialog* OpenDialog = nullptr;        // null: the toolkit's file dialog
+    ShellOpener* Shell = nullptr;                // null: the desktop's shell
+};
+
+// The dialogs the main window shows; created after it, owned by the program.
+struct TForm1Dialogs {
+    TForm2a* Form2a = nullptr;  // photo requirements
+    TForm2b* Form2b = nullptr;  // preview and eye marking
+    TForm3* Form3 = nullptr;    // About
+    TForm4a* Form4a = nullptr;  // information box
+    TForm4b* Form4b = nullptr;  // confirmation box
+};
+
+class TForm1 : public TSkinForm, public TPhotoFields {
+    Q_OBJECT
+public:
+    explicit TForm1(const TForm1Setup& setup = {});
+    ~TForm1() override;
+
+    void SetDialogs(const TForm1Dialogs& dialogs);
+
+    // Values read by the registry step at creation.
+    bool ShowLastWindow = true;
+    int Language = 1;
+
+    // State flags, main thread only.
+    bool PhotoReady = false;       // a photo is chosen and both pupils are marked
+    bool Busy = false;             // a request is in progress
+    bool ResultsReady = false;     // the running request has its results
+    bool CancelRequested = false;  // the running request is abandoned
+
+    // How upload.avi was found at creation.
+    IntroFileState IntroFile() const { return introFile_; }
+
+    // Controls, bottom to top.
+    TSkinPicture* WndImage = nullptr;
+    TSkinPicture *InfoButtonA = nullptr, *InfoButtonB = nullptr;
+    TSkinPicture *MinimizeButtonA = nullptr, *MinimizeButtonB = nullptr;
+    TSkinPicture *CloseButtonA = nullptr, *CloseButtonB = nullptr;
+    TSkinPicture* Logo1 = nullptr;
+    TSkinPicture* Logo2 = nullptr;
+    TSkinPicture* Logo3 = nullptr;
+    TSkinLabel* StepLabel1 = nullptr;
+    TSkinLabel* StepLabel2 = nullptr;
+    TSkinLabel* StepLabel3 = nullptr;
+    TSkinLabel* PathLabel = nullptr;
+    TSkinPicture *BrowseA = nullptr, *BrowseB = nullptr;
+    TSkinLabel* BrowseLabel = nullptr;
+    TSkinPicture *RequirementA = nullptr, *RequirementB = nullptr;
+    TSkinLabel* RequirementLabel = nullptr;
+    TSkinPicture* StartB = nullptr;
+    TSkinPicture* StartA = nullptr;
+    TSkinLabel* StartLabel = nullptr;
+    TSkinPicture* Foto1 = nullptr;
+    TSkinPicture* Foto2 = nullptr;
+    TSkinLabel* Foto2Label = nullptr;
+    TSkinPicture* ArrowImage = nullptr;
+    TSkinPicture* Image1 = nullptr;
+    TSkinPicture* Image2 = nullptr;
+    TSkinPicture* Image3 = nullptr;
+    TSkinLabel* Label1 = nullptr;
+    TSkinLabel* Label2 = nullptr;
+    TSkinLabel* Label3 = nullptr;
+    TSkinPicture* Smile1 = nullptr;
+    TSkinPicture* Smile2 = nullptr;
+    TSkinPicture* Smile3 = nullptr;
+    TSkinPicture *Button1A = nullptr, *Button1B = nullptr;
+    TSkinLabel* Button1Label = nullptr;
+    TSkinPicture *Button2A = nullptr, *Button2B = nullptr;
+    TSkinLabel* Button2Label = nullptr;
+    TSkinPicture *Button3A = nullptr, *Button3B = nullptr;
+    TSkinLabel* Button3Label = nullptr;
+    TSkinPicture *Button4A = nullptr, *Button4B = nullptr;
+    TSkinLabel* Button4Label = nullptr;
+    TSkinPicture *Button5A = nullptr, *Button5B = nullptr;
+    TSkinLabel* Button5Label = nullptr;
+    TSkinPicture *Button6A = nullptr, *Button6B = nullptr;
+    TSkinLabel* Button6Label = nullptr;
+    TSkinPicture *Button7A = nullptr, *Button7B = nullptr;
+    TSkinLabel* Button7Label = nullptr;
+    TSkinPicture *Button8A = nullptr, *Button8B = nullptr;
+    TSkinLabel* Button8Label = nullptr;
+    TSkinPicture *Button9A = nullptr, *Button9B = nullptr;
+    TSkinLabel* Button9Label = nullptr;
+    QWidget* AviPanel = nullptr;
+    FileOpenDialog* ImageOpenDialog = nullptr;
+    QTimer* AviTimer1 = nullptr;
+    QTimer* AviTimer2 = nullptr;
+
+    // Handlers of the photo choice.
+    void BrowseClick();
+    void RequirementClick();
+
+    // Events of the worker, delivered on the main thread.
+    void CallBack(int event);
+
+protected:
+    bool InDragZone(QPoint client) const override;
+    void ActivateForm() override;
+    void CloseForm(bool& allow) override;
+
+private:
+    void CreateControls();
+    void CreateForm(const TForm1Setup& setup);
+    void SetStartTexts();
+    void WireHandlers();
+    void OpenAnimation();
+
+    // Skin behaviour.
+    void HoverSkinButton(const SkinButton& button, bool isMinimize);
+    void WndImageMouseMove();
+    void InfoButtonMouseMove() { HoverSkinButton(InfoButton(), false); }
+    void MinimizeButtonMouseMove() { HoverSkinButton(MinimizeButton(), true); }
+    void CloseButtonMouseMove() { HoverSkinButton(CloseButton(), false); }
+    void BrowseMouseMove() { HoverSkinButton(Browse(), false); }
+    void RequirementMouseMove() { HoverSkinButton(Requirement(), false); }
+    void ButtonMouseMove(int n) { HoverSkinButton(LinkButton(n), false); }
+
+    SkinButton InfoButton() const { return {InfoButtonA, InfoButtonB, nullptr}; }
+    SkinButton MinimizeButton() const { return {MinimizeButtonA, MinimizeButtonB, nullptr}; }
+    SkinButton CloseButton() const { return {CloseButtonA, CloseButtonB, nullptr}; }
+    SkinButton Browse() const { return {BrowseA, BrowseB, BrowseLabel}; }
+    SkinButton Requirement() const { return {RequirementA, RequirementB, RequirementLabel}; }
+    SkinButton LinkButton(int n) const;  // Button1 .. Button9
+
+    // Photo choice.
+    void ClearResultsDisplay();
+    void HighlightStep(int step);  // 1, 2 or 3: that heading blue, the others grey
+    // The blue Start picture and its caption on top: the button shows blue.
+    void BringStartBToFront();
+
+    std::unique_ptr<WorkerLink> ownedWorker_;
+    std::unique_ptr<FileOpenDialog> ownedOpenDialog_;
+    WorkerLink* worker_ = nullptr;
+    ShellOpener* shell_ = nullptr;
+    TForm1Dialogs dialogs_;
+    IntroFileState introFile_ = IntroFileState::NotWritable;
+    bool workerRunning_ = false;
+    bool activated_ = false;
+};

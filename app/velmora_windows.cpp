@@ -1,0 +1,17 @@
+#include "app/velmora_windows.h"
+
+#include "platform/ui/shell_open.h"
+
+VelmoraWindows CreateVelmoraWindows(const TForm1Setup& setup) {
+    VelmoraWindows w;
+    w.Form1 = std::make_unique<TForm1>(setup);
+    w.Form2a = new TForm2a(w.Form1.get());
+    w.Form2b = new TForm2b(w.Form1.get(), *w.Form1);
+    w.Form3 = new TForm3(w.Form1.get());
+    w.Form4a = new TForm4a(w.Form1.get());
+    w.Form4b = new TForm4b(w.Form1.get());
+    w.Form2b->SetInfoBox(w.Form4a);
+    w.Form3->SetShellOpener(setup.Shell ? setup.Shell : &DefaultShellOpener());
+    w.Form1->SetDialogs({w.Form2a, w.Form2b, w.Form3, w.Form4a, w.Form4b});
+    return w;
+}

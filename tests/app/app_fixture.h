@@ -1,0 +1,118 @@
+#pragma once
+// Shared helpers of the main window's tests: the window with its dialogs in
+// temporary folders, a recording worker link, a file dialog that answers
+// from a script, and a portrait-like JPEG to choose.
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+#include <QTest>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "app/font_setup.h"
+#include "app/image_open_dialog.h"
+#include "app/velmora_windows.h"
+#include "app/worker_link.h"
+#include "platform/core/jpeg_encode.h"
+#include "platform/ui/shell_open.h"
+#include "support/test_paths.h"
+
+namespace apptest {
+
+class RecordingWorkerLink : public WorkerLink {
+public:
+    void StartWorker(std::function<void(int)> callBack) override {
+        Calls << QStringLiteral("start");
+        CallBack = std::move(callBack);
+    }
+    void PostProbe() override { Calls << QStringLiteral("probe"); }
+    void StopWorker() override { Calls << QStringLiteral("stop"); }
+
+    QStringList Calls;
+    std::function<void(int)> CallBack;
+};
+
+// Answers each showing with the next scripted file; an empty entry, or an
+// exhausted script, is a cancelled dialog.
+class ScriptedOpenDialog : public FileOpenDialog {
+public:
+    bool Execute(QWidget*, QString& fileName) override {
+        ++Shown;
+        if (Answers.empty()) return false;
+        const QString next = Answers.front();
+        Answers.pop_front();
+        if (next.isEmpty()) return false;
+        fileName = next;
+        return true;
+    }
+    std::deque<QString> Answers;
+    int Shown = 0;
+};
+
+// A simple portrait (face, two eyes, mouth) as a JPEG file.
+inline bool WritePortraitJpeg(const std::string& path, int width, int height) {
+    QImage img(width, height, QImage::Format_RGB888);
+    img.fill(QColor(0xDD, 0xE8, 0xF2));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF face(width * 0.25, height * 0.15, width * 0.5, height * 0.7);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x55, 0x3B, 0x2A));
+    p.drawEllipse(face.adjusted(-width * 0.04, -height * 0.06, width * 0.04, -height * 0.3));
+    p.setBrush(QColor(0xF1, 0xC2, 0x9B));
+    p.drawEllipse(face);
+    p.setBrush(QColor(0x30, 0x30, 0x40));
+    const double eyeY = face.top() + face.height() * 0.42;
+    p.drawEllipse(QPointF(face.left() + face.width() * 0.32, eyeY), width * 0.025, width * 0.025);
+    p.drawEllipse(QPointF(face.left() + face.width() * 0.68, eyeY), width * 0.025, width * 0.025);
+    p.setPen(QPen(QColor(0xA0, 0x40, 0x40), std::max(1.0, width * 0.01)));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(face.left() + face.width() * 0.3, face.top() + face.height() * 0.55,
+                     face.width() * 0.4, face.height() * 0.2),
+              200 * 16, 140 * 16);
+    p.end();
+    const JpegEncoded jpeg = JpegEncodeRgb(img.constBits(), width, height);
+    // Rows of a Format_RGB888 image are padded to 4 bytes; keep widths a multiple of 4.
+    return jpeg.Ok && width % 4 == 0 && testsupport::WriteFileBytes(path, jpeg.Bytes);
+}
+
+// The main window and its dialogs, living in temporary folders.
+struct MainWindowFixture {
+    testsupport::TempDir AppFolder;
+    testsupport::TempDir ConfigHome;
+    RecordingWorkerLink Worker;
+    ScriptedOpenDialog OpenDialog;
+    RecordingShellOpener Shell;
+    VelmoraWindows Windows;
+
+    // Folders can be prepared (files, store values) before Create.
+    void Create() {
+        TForm1Setup setup;
+        setup.AppDir = AppFolder.path();
+        setup.ConfigHome = ConfigHome.path();
+        setup.Worker = &Worker;
+        setup.OpenDialog = &OpenDialog;
+        setup.Shell = &Shell;
+        Windows = CreateVelmoraWindows(setup);
+    }
+    TForm1& Form() { return *Windows.Form1; }
+    bool Show() {
+        Windows.Form1->show();
+        return QTest::qWaitForWindowExposed(Windows.Form1.get());
+    }
+};
+
+// The user's pointer, moved onto a control (at its centre unless told).
+inline void MoveOver(QWidget* control, QPoint at = QPoint(-1, -1)) {
+    QTest::mouseMove(control, at.x() < 0 ? control->rect().center() : at);
+}
+
+inline void ClickControl(QWidget* control, QPoint at = QPoint(-1, -1)) {
+    const QPoint p = at.x() < 0 ? control->rect().center() : at;
+    QTest::mouseMove(control, p);
+    QTest::mouseClick(control, Qt::LeftButton, {}, p);
+}
+
+}  // namespace apptest
