@@ -1,6 +1,9 @@
 #include "client/http_cli.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -74,6 +77,25 @@ bool ParseChunkSize(const std::string& line, std::int64_t& size) {
     }
     size = v;
     return true;
+}
+
+// Makes room for `needed` bytes in a body, doubling the capacity as it grows.
+// A large buffer is backed by huge pages where the kernel allows it (before
+// the old bytes move in), so that holding a 64 MiB body costs a few dozen
+// page faults rather than thousands.
+void ReserveBody(std::string& body, std::size_t needed) {
+    if (needed <= body.capacity()) return;
+    constexpr std::size_t HugePage = 2 * 1024 * 1024;
+    std::string bigger;
+    bigger.reserve(std::max(needed, body.capacity() * 2));
+    if (bigger.capacity() >= 2 * HugePage) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(bigger.data());
+        const std::uintptr_t first = (begin + HugePage - 1) & ~(std::uintptr_t{HugePage} - 1);
+        const std::uintptr_t last = (begin + bigger.capacity()) & ~(std::uintptr_t{HugePage} - 1);
+        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    bigger.append(body);
+    body.swap(bigger);
 }
 
 }  // namespace
@@ -279,7 +301,10 @@ std::int64_t THttpCli::ReadSome(std::string& out, std::int64_t most) {
     }
     if (scratch_.empty()) scratch_.resize(ReceiveBlockBytes);
     const std::int64_t n = Sock.Recv(scratch_.data(), std::min<std::size_t>(scratch_.size(), static_cast<std::size_t>(most)));
-    if (n > 0) out.append(scratch_.data(), static_cast<std::size_t>(n));
+    if (n > 0) {
+        ReserveBody(out, out.size() + static_cast<std::size_t>(n));
+        out.append(scratch_.data(), static_cast<std::size_t>(n));
+    }
     return n;
 }
 
@@ -288,6 +313,9 @@ std::int64_t THttpCli::ReadCounted(std::string& body, std::int64_t count) {
     const std::int64_t room = MaxBodyBytes - static_cast<std::int64_t>(body.size());
     const bool capped = want > room;
     if (capped) want = room;
+    // Room for what is announced, within the limit: address space only, the
+    // pages are used as bytes arrive.
+    if (want > 0) ReserveBody(body, body.size() + static_cast<std::size_t>(want));
     std::int64_t got = 0;
     while (got < want) {
         const std::int64_t n = ReadSome(body, want - got);
@@ -299,7 +327,17 @@ std::int64_t THttpCli::ReadCounted(std::string& body, std::int64_t count) {
 }
 
 std::string THttpCli::ReadChunkedBody() {
+    // The total is not announced: take address space for the largest body
+    // at once (pages are used only as bytes arrive) instead of moving the
+    // bytes at every doubling, and give back what was not used.
     std::string body;
+    ReserveBody(body, static_cast<std::size_t>(MaxBodyBytes));
+    ReadChunks(body);
+    if (body.capacity() - body.size() > ReceiveBlockBytes) body.shrink_to_fit();
+    return body;
+}
+
+void THttpCli::ReadChunks(std::string& body) {
     std::string line;
     for (;;) {
         std::int64_t size = 0;
@@ -317,7 +355,6 @@ std::string THttpCli::ReadChunkedBody() {
         }
         if (size == 0 || Sock.IsBroken()) break;
     }
-    return body;
 }
 
 std::string THttpCli::ReadBodyToClose() {

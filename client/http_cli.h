@@ -78,6 +78,8 @@ private:
     // One arrival of at most `most` bytes appended to out; 0 at the end of
     // the stream, on failure or past the deadline.
     std::int64_t ReadSome(std::string& out, std::int64_t most);
+    // The chunks of a chunked body, appended to body.
+    void ReadChunks(std::string& body);
     // Up to count bytes appended to body, never past MaxBodyBytes; gives the
     // number read.
     std::int64_t ReadCounted(std::string& body, std::int64_t count);
