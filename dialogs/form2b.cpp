@@ -88,9 +88,8 @@ TForm2b::TForm2b(QWidget* owner, TPhotoFields& fields)
     PaintBox = new TPaintBox(this, QStringLiteral("PaintBox"), kBoxLeft, kBoxTop, BoxWidth,
                              BoxHeight);
     PaintBox->OnPaint = [this](QPainter& p, const QRegion& r) { PaintBoxOnPaint(p, r); };
+    // The surface covers the whole photo box: every click on the photo arrives through it.
     PaintBox->OnClick = [this](QPoint at) { PreImageClick(at); };
-    // Clicks on the photo box arrive through the surface lying over it.
-    PreImage->OnClick = [this] { PreImageClick(PreImage->mapFromGlobal(QCursor::pos())); };
 
     InfoLabel = MakeDialogLabel(this, QStringLiteral("InfoLabel"), kBoxLeft, 396, BoxWidth,
                                 kInfoHeightMarking, Qt::AlignCenter, true);
