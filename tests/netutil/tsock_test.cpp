@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "netutil/loopback_peer.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -238,6 +239,8 @@ TEST_F(TSockTest, SilentPeerTimesOutUnderAShortLimit) {
 }
 
 TEST_F(TSockTest, UnansweredConnectTimesOutUnderAShortLimit) {
+    if (testsupport::ReadFileBytes("/proc/sys/net/ipv4/tcp_abort_on_overflow").rfind("1", 0) == 0)
+        GTEST_SKIP() << "this kernel refuses, rather than ignores, connections to a full queue";
     SockLimits().ConnectMs = 200;
     // A listener that never accepts, with its queue filled: further
     // connection attempts get no answer at all.
