@@ -1,6 +1,7 @@
 // The preview dialog: photo placement, eye marking, markers, the three
 // states, what it leaves in the fields, and photos that cannot be shown.
 #include <QComboBox>
+#include <QDir>
 #include <QTest>
 
 #include "dialog_test_support.h"
@@ -306,6 +307,7 @@ private slots:
         QByteArray huge("\xFF\xD8\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03\x01\x22\x00\x02\x11\x01"
                         "\x03\x11\x01\xFF\xD9", 23);
         QTest::newRow("65535 x 65535 header") << huge << true;
+        QTest::newRow("a folder") << QByteArray("folder") << false;
     }
 
     void unreadablePhotoClosesWithZerosAndReports() {
@@ -314,6 +316,7 @@ private slots:
         testsupport::TempDir dir;
         const std::string path = dir.file("photo.jpg");
         if (exists) QVERIFY(testsupport::WriteFileBytes(path, content.toStdString()));
+        if (content == "folder") QVERIFY(QDir().mkpath(QString::fromStdString(path)));
 
         TForm4a box(nullptr);
         Preview p;
@@ -355,6 +358,13 @@ private slots:
         p.form.ShowModal();  // no information box: the preview just closes
         QVERIFY(p.form.isHidden());
         p.Show(Photo(320, 240));
+        QVERIFY(p.form.HasPhoto());
+        QVERIFY(Near(p.BoxPixel({200, 165}), kPhotoColor));
+    }
+
+    void photoNamedOutsideAsciiIsShown() {
+        Preview p;
+        p.Show(WriteJpeg(dir_, "Fotografía ünd фото.jpg", SolidImage(320, 240, kPhotoColor)));
         QVERIFY(p.form.HasPhoto());
         QVERIFY(Near(p.BoxPixel({200, 165}), kPhotoColor));
     }
