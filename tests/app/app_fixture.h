@@ -104,6 +104,36 @@ struct MainWindowFixture {
     }
 };
 
+// Runs `act` once, from the event loop, after `window` has next been shown:
+// for modal windows the action runs inside their own loop. (A bare zero
+// timer could fire too early: the test's mouse helpers process events.)
+class WhenShown : public QObject {
+public:
+    WhenShown(QWidget* window, std::function<void()> act) : window_(window), act_(std::move(act)) {
+        window_->installEventFilter(this);
+    }
+    bool Ran() const { return ran_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show && !queued_) {
+            queued_ = true;
+            window_->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, [this] {
+                ran_ = true;
+                act_();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> act_;
+    bool queued_ = false;
+    bool ran_ = false;
+};
+
 // The user's pointer, moved onto a control (at its centre unless told).
 inline void MoveOver(QWidget* control, QPoint at = QPoint(-1, -1)) {
     QTest::mouseMove(control, at.x() < 0 ? control->rect().center() : at);

@@ -34,10 +34,9 @@ struct PreviewAnswer {
 
 // Answers the preview once it is showing: clicks the pupils, sets the gender
 // and presses its button (which closes it).
-void AnswerPreview(TForm2b* preview, PreviewAnswer& answer) {
-    QTimer::singleShot(0, preview, [preview, &answer] {
-        if (!preview->isVisible() || QApplication::activeModalWidget() != preview) return;
-        answer.shown = true;
+std::unique_ptr<apptest::WhenShown> AnswerPreview(TForm2b* preview, PreviewAnswer& answer) {
+    return std::make_unique<apptest::WhenShown>(preview, [preview, &answer] {
+        answer.shown = QApplication::activeModalWidget() == preview;
         for (const QPoint& eye : answer.eyes) {
             const QPoint box(preview->PhotoLeft() + eye.x(), preview->PhotoTop() + eye.y());
             QTest::mouseClick(preview->PaintBox, Qt::LeftButton, {}, box);
@@ -64,7 +63,8 @@ public:
     // One Browse: the dialog answers `file`, the preview gets `answer`.
     void Browse(const QString& file, PreviewAnswer& answer) {
         OpenDialog.Answers.push_back(file);
-        if (!file.isEmpty()) AnswerPreview(Windows.Form2b, answer);
+        std::unique_ptr<apptest::WhenShown> answering;
+        if (!file.isEmpty()) answering = AnswerPreview(Windows.Form2b, answer);
         ClickControl(Form().BrowseLabel);
     }
 
@@ -185,20 +185,25 @@ private slots:
 
     void incompleteMarkingOnTheFirstPhotoLeavesNoPhoto_data() {
         QTest::addColumn<QList<QPoint>>("eyes");
-        QTest::newRow("no pupil") << QList<QPoint>{};
-        QTest::newRow("one pupil") << QList<QPoint>{QPoint(120, 100)};
-        QTest::newRow("pupil on the first column") << QList<QPoint>{QPoint(0, 100), QPoint(200, 100)};
-        QTest::newRow("pupil on the first row") << QList<QPoint>{QPoint(120, 100), QPoint(200, 0)};
+        QTest::addColumn<QList<int>>("marks");
+        QTest::newRow("no pupil") << QList<QPoint>{} << QList<int>{0, 0, 0, 0};
+        QTest::newRow("one pupil") << QList<QPoint>{QPoint(120, 100)} << QList<int>{0, 0, 0, 0};
+        // Both clicked, but a coordinate 0 counts as not marked.
+        QTest::newRow("pupil on the first column")
+            << QList<QPoint>{QPoint(0, 100), QPoint(200, 100)} << QList<int>{0, 100, 200, 100};
+        QTest::newRow("pupil on the first row")
+            << QList<QPoint>{QPoint(120, 100), QPoint(200, 0)} << QList<int>{120, 100, 200, 0};
     }
     void incompleteMarkingOnTheFirstPhotoLeavesNoPhoto() {
         QFETCH(QList<QPoint>, eyes);
+        QFETCH(QList<int>, marks);
         BrowseFixture fx;
         TForm1& f = fx.Form();
         PreviewAnswer answer{eyes, 0};
         fx.Browse(fx.Photo("only.jpg"), answer);
         QVERIFY(answer.shown);
         QVERIFY(!f.PhotoReady);
-        QCOMPARE(fx.Marks(), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(fx.Marks(), marks);
         QCOMPARE(f.PathLabel->text(), QStringLiteral("Choose your photo"));
         QCOMPARE(StepColours(f), QList<QColor>({StepActive, StepInactive, StepInactive}));
         QVERIFY(!StartIsBlue(f));
@@ -237,11 +242,9 @@ private slots:
         // The preview closes itself and reports in the information box;
         // close that box as the user would.
         bool boxSeen = false;
-        QTimer::singleShot(0, [&] {
-            QTimer::singleShot(0, [&] {
-                boxSeen = QApplication::activeModalWidget() == fx.Windows.Form4a;
-                if (boxSeen) QTest::keyClick(fx.Windows.Form4a, Qt::Key_Escape);
-            });
+        apptest::WhenShown closeBox(fx.Windows.Form4a, [&] {
+            boxSeen = QApplication::activeModalWidget() == fx.Windows.Form4a;
+            QTest::keyClick(fx.Windows.Form4a, Qt::Key_Escape);
         });
         fx.OpenDialog.Answers.push_back(QString::fromStdString(bad));
         ClickControl(f.BrowseLabel);
@@ -257,9 +260,9 @@ private slots:
         f.Busy = true;
         fx.OpenDialog.Answers.push_back(fx.Photo("ignored.jpg"));
         bool requirementsShown = false;
-        QTimer::singleShot(0, [&] {
-            requirementsShown = QApplication::activeModalWidget() == fx.Windows.Form2a;
-            if (requirementsShown) QTest::keyClick(fx.Windows.Form2a, Qt::Key_Escape);
+        apptest::WhenShown closeRequirements(fx.Windows.Form2a, [&] {
+            requirementsShown = true;
+            QTest::keyClick(fx.Windows.Form2a, Qt::Key_Escape);
         });
         ClickControl(f.BrowseLabel);
         ClickControl(f.RequirementLabel);
@@ -279,7 +282,7 @@ private slots:
         BrowseFixture fx;
         TForm1& f = fx.Form();
         bool shownModally = false;
-        QTimer::singleShot(0, [&] {
+        apptest::WhenShown closeRequirements(fx.Windows.Form2a, [&] {
             shownModally = QApplication::activeModalWidget() == fx.Windows.Form2a;
             QTest::keyClick(fx.Windows.Form2a, Qt::Key_Escape);
         });

@@ -203,8 +203,8 @@ private slots:
             QVERIFY(w);
             QVERIFY2(w->cursor().shape() == Qt::PointingHandCursor, qPrintable(n));
         }
-        for (const QString& n : {"WndImage", "StepLabel1", "PathLabel", "Image1", "Label1"})
-            QVERIFY2(Control(f, n)->cursor().shape() != Qt::PointingHandCursor, qPrintable(n));
+        for (const char* n : {"WndImage", "StepLabel1", "PathLabel", "Image1", "Label1"})
+            QVERIFY2(Control(f, QString::fromLatin1(n))->cursor().shape() != Qt::PointingHandCursor, n);
         QCOMPARE(f.InfoButtonA->toolTip(), QStringLiteral("About"));
         QCOMPARE(f.InfoButtonB->toolTip(), QStringLiteral("About"));
         QCOMPARE(f.MinimizeButtonA->toolTip(), QStringLiteral("Minimize"));

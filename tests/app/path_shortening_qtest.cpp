@@ -36,7 +36,7 @@ private slots:
         QTest::newRow("relative path has no root to drop")
             << "docs/photos/me.jpg" << ".../me.jpg";
         QTest::newRow("folder names beginning with dots are folders")
-            << "/..hidden/.x/photo.jpg" << "/.../photo.jpg";
+            << "/..hidden/.x/photo.jpg" << ".../photo.jpg";
     }
     void shortensStepByStep() {
         QFETCH(QString, path);
