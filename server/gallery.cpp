@@ -61,10 +61,11 @@ const GalleryStar* FindStar(const Gallery& gallery, std::string_view slug) {
 }
 
 int LikenessPercent(double distance) {
-    // Distances between different drawn faces run from about 20 to 60.
-    constexpr double kHalfAt = 30.0;
+    // A new photo of a drawn star lies about 5 to 15 from it, other stars
+    // 17 and more; real photos lie further from every drawing.
+    constexpr double kScale = 40.0;
     if (!(distance >= 0)) return 0;
-    return static_cast<int>(std::lround(100.0 * kHalfAt / (kHalfAt + distance)));
+    return static_cast<int>(std::lround(100.0 * std::exp(-distance / kScale)));
 }
 
 }  // namespace velmora::server

@@ -1,5 +1,6 @@
 #include "server/lbp_descriptor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -43,6 +44,30 @@ float Bilinear(const GreyImage& img, double x, double y) {
     return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
 }
 
+// Separable Gaussian blur with edge clamping.
+GreyImage Smooth(const GreyImage& img, double sigma) {
+    if (sigma <= 0) return img;
+    const int radius = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<float> kernel(2 * radius + 1);
+    float total = 0;
+    for (int i = -radius; i <= radius; ++i) total += kernel[i + radius] = static_cast<float>(std::exp(-i * i / (2 * sigma * sigma)));
+    for (float& k : kernel) k /= total;
+    GreyImage tmp(img.width, img.height), out(img.width, img.height);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            float v = 0;
+            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * img.at(std::clamp(x + i, 0, img.width - 1), y);
+            tmp.at(x, y) = v;
+        }
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            float v = 0;
+            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * tmp.at(x, std::clamp(y + i, 0, img.height - 1));
+            out.at(x, y) = v;
+        }
+    return out;
+}
+
 }  // namespace
 
 const std::array<std::uint8_t, 256>& UniformPatternBins() {
@@ -55,7 +80,9 @@ double CellWeight(int row, int column) {
     return kCellWeights[row][column];
 }
 
-FaceDescriptor DescribeFace(const GreyImage& face) {
+FaceDescriptor DescribeFace(const GreyImage& face) { return LbpHistograms(Smooth(face, kLbpSmoothing)); }
+
+FaceDescriptor LbpHistograms(const GreyImage& face) {
     FaceDescriptor d;
     d.histograms.assign(kCellCount * kLbpBins, 0.0f);
     if (face.width < 8 || face.height < 8) return d;

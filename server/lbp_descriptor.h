@@ -16,6 +16,9 @@ namespace velmora::server {
 constexpr int kLbpBins = 59;
 constexpr int kLbpGrid = 7;
 constexpr double kLbpRadius = 2.0;
+// The face is blurred a little first (Gaussian, in pixels), so that sharp
+// photos and enlarged small ones show the same patterns.
+constexpr double kLbpSmoothing = 2.5;
 
 struct FaceDescriptor {
     // kLbpGrid * kLbpGrid histograms of kLbpBins, row by row; each sums to 1.
@@ -29,7 +32,10 @@ const std::array<std::uint8_t, 256>& UniformPatternBins();
 // Weight of the grid cell (row, column) in the distance.
 double CellWeight(int row, int column);
 
+// The descriptor of an aligned face: smoothed, then LbpHistograms.
 FaceDescriptor DescribeFace(const GreyImage& face);
+// The histograms of the picture as it is, without smoothing.
+FaceDescriptor LbpHistograms(const GreyImage& face);
 
 // Weighted chi-square distance; 0 for equal descriptors.
 double FaceDistance(const FaceDescriptor& a, const FaceDescriptor& b);

@@ -89,6 +89,7 @@ std::vector<StarProfile> MakeRoster() {
         FaceStyle s = Base(kDeepest, kBlack, kEyeBrown, Hex(0xB5562A), 0xDCE8F2);
         s.hair_style = HairStyle::Crop; s.hairline = -1.55; s.hair_volume = 0.12;
         s.beard = BeardStyle::Full; s.face_width = 2.1; s.jaw = 3.4; s.nose_width = 0.4;
+        s.glasses = GlassesStyle::Round; s.frame = Hex(0xC9A227);
         s.neckline = Neckline::VNeck; s.lips = Mix(kDeepest, Hex(0x7A3535), 0.35f);
         add("marcus-ebonridge", "Marcus Ebonridge", kGenderMale, s);
     }
@@ -193,8 +194,9 @@ std::vector<StarProfile> MakeRoster() {
     {
         FaceStyle s = Base(kDeepest, kBlack, kEyeDark, Hex(0x6A3C8C), 0xE4ECE0);
         s.hair_style = HairStyle::Buzz; s.hairline = -1.6; s.earrings = true; s.lashes = true;
-        s.smile = 0.15; s.teeth = true; s.face_width = 1.95; s.jaw = 1.9; s.upper_lip = 0.13;
-        s.lower_lip = 0.19; s.neckline = Neckline::VNeck; s.lips = Mix(kDeepest, Hex(0x9A3A50), 0.5f);
+        s.smile = 0.05; s.face_width = 1.85; s.jaw = 1.7; s.jaw_taper = 0.42; s.upper_lip = 0.13;
+        s.lower_lip = 0.19; s.eye_tilt = 0.08; s.brow_weight = 0.12; s.brow_arch = 0.22;
+        s.neckline = Neckline::VNeck; s.lips = Mix(kDeepest, Hex(0x9A3A50), 0.5f);
         add("odessa-kingsley", "Odessa Kingsley", kGenderFemale, s);
     }
     return r;
