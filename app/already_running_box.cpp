@@ -10,7 +10,7 @@ namespace {
 void ReportAndAccept(QMessageBox& box) {
     QStringList windows;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) windows << QString::fromLatin1(w->metaObject()->className());
+        windows << QString::fromLatin1(w->metaObject()->className());
     const QString line = QStringLiteral("guard-box caption=[%1] text=[%2] icon=%3 windows=[%4]\n")
                              .arg(box.windowTitle(), box.text())
                              .arg(static_cast<int>(box.icon()))

@@ -5,6 +5,7 @@
 #include "app/worker_link.h"
 #include "build_settings.h"
 #include "netutil/helpers.h"
+#include "platform/ui/avi_player.h"
 #include "platform/ui/shell_open.h"
 #include "platform/ui/skin_controls.h"
 #include "settings/language.h"
@@ -110,7 +111,18 @@ void TForm1::ActivateForm() {
     PhotoReady = false;
 }
 
-void TForm1::OpenAnimation() {}
+void TForm1::OpenAnimation() {
+    animationFromResource_ = true;
+    if (introFile_ != IntroFileState::NotWritable &&
+        AviPlayer->openFile(QString::fromStdString(IntroAnimationPath(AppDir)))) {
+        animationFromResource_ = false;
+        return;
+    }
+    // A file that could not be written, or one that is no playable movie,
+    // is left as it is; the built-in animation plays instead, so a request
+    // still sees the intro reach its end.
+    AviPlayer->openBytes(IntroAnimationBytes());
+}
 
 void TForm1::CloseForm(bool& allow) {
     if (Busy) {

@@ -10,6 +10,7 @@
 #include "platform/ui/skin_button.h"
 #include "platform/ui/skin_form.h"
 
+class AviPlayer;
 class FileOpenDialog;
 class ShellOpener;
 class TForm2a;
@@ -59,8 +60,11 @@ public:
     bool ResultsReady = false;     // the running request has its results
     bool CancelRequested = false;  // the running request is abandoned
 
-    // How upload.avi was found at creation.
+    // How upload.avi was found at creation, and whether the animation plays
+    // from that file or, when it could not be written or opened, from the
+    // program's own resource.
     IntroFileState IntroFile() const { return introFile_; }
+    bool AnimationFromResource() const { return animationFromResource_; }
 
     // Controls, bottom to top.
     TSkinPicture* WndImage = nullptr;
@@ -113,6 +117,7 @@ public:
     TSkinPicture *Button9A = nullptr, *Button9B = nullptr;
     TSkinLabel* Button9Label = nullptr;
     QWidget* AviPanel = nullptr;
+    ::AviPlayer* AviPlayer = nullptr;  // plays into AviPanel; never visible itself
     FileOpenDialog* ImageOpenDialog = nullptr;
     QTimer* AviTimer1 = nullptr;
     QTimer* AviTimer2 = nullptr;
@@ -165,6 +170,7 @@ private:
     ShellOpener* shell_ = nullptr;
     TForm1Dialogs dialogs_;
     IntroFileState introFile_ = IntroFileState::NotWritable;
+    bool animationFromResource_ = false;
     bool workerRunning_ = false;
     bool activated_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "app/step_colours.h"
+#include "platform/ui/avi_player.h"
 #include "platform/ui/skin_controls.h"
 
 namespace {
@@ -176,6 +177,9 @@ void TForm1::CreateControls() {
     white.setColor(QPalette::Window, Qt::white);
     AviPanel->setPalette(white);
     AviPanel->hide();
+    AviPlayer = new ::AviPlayer(this);
+    AviPlayer->setObjectName(QStringLiteral("AviPlayer"));
+    AviPlayer->setTarget(AviPanel);
 
     AviTimer1 = new QTimer(this);
     AviTimer1->setObjectName(QStringLiteral("AviTimer1"));

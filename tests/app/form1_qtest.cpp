@@ -7,7 +7,9 @@
 #include "app/step_colours.h"
 #include "app_fixture.h"
 #include "netutil/helpers.h"
+#include "platform/core/avi_writer.h"
 #include "platform/core/settings_store.h"
+#include "platform/ui/avi_player.h"
 #include "platform/ui/skin_controls.h"
 #include "settings/language.h"
 #include "settings/registry_step.h"
@@ -280,6 +282,33 @@ private slots:
         QCOMPARE(fx.Form().IntroFile(), IntroFileState::Written);
         const std::string written = testsupport::ReadFileBytes(fx.AppFolder.file("upload.avi"));
         QCOMPARE(QByteArray::fromStdString(written), resource);
+        // The first activation opens it: the intro of 24 frames at 12 a second.
+        QVERIFY(!fx.Form().AviPlayer->isOpen());
+        QVERIFY(fx.Show());
+        QVERIFY(fx.Form().AviPlayer->isOpen());
+        QVERIFY(!fx.Form().AnimationFromResource());
+        QCOMPARE(fx.Form().AviPlayer->frameCount(), 24);
+        QCOMPARE(fx.Form().AviPlayer->framesPerSecond(), 12.0);
+        QCOMPARE(fx.Form().AviPlayer->target(), fx.Form().AviPanel);
+        QVERIFY(fx.Form().AviPanel->isHidden());
+    }
+
+    void existingPlayableAnimationFileIsTheOnePlayed() {
+        MainWindowFixture fx;
+        std::vector<std::string> frames;
+        for (int i = 0; i < 3; ++i) {
+            std::vector<std::uint8_t> rgb(16 * 8 * 3, static_cast<std::uint8_t>(40 * i));
+            frames.push_back(JpegEncodeRgb(rgb.data(), 16, 8).Bytes);
+        }
+        const AviWriteResult avi = AviWriteMjpeg(frames, 16, 8, 12);
+        QVERIFY(avi.Ok);
+        QVERIFY(testsupport::WriteFileBytes(fx.AppFolder.file("upload.avi"), avi.Bytes));
+        fx.Create();
+        QVERIFY(fx.Show());
+        QCOMPARE(fx.Form().IntroFile(), IntroFileState::Existing);
+        QVERIFY(!fx.Form().AnimationFromResource());
+        QCOMPARE(fx.Form().AviPlayer->frameCount(), 3);
+        QCOMPARE(testsupport::ReadFileBytes(fx.AppFolder.file("upload.avi")), avi.Bytes);
     }
 
     void existingAnimationFileIsNeverRewritten() {
@@ -288,7 +317,12 @@ private slots:
         QVERIFY(testsupport::WriteFileBytes(fx.AppFolder.file("upload.avi"), own));
         fx.Create();
         QCOMPARE(fx.Form().IntroFile(), IntroFileState::Existing);
+        QVERIFY(fx.Show());
         QCOMPARE(testsupport::ReadFileBytes(fx.AppFolder.file("upload.avi")), own);
+        // Not a movie: the built-in animation plays instead, the file stays.
+        QVERIFY(fx.Form().AnimationFromResource());
+        QVERIFY(fx.Form().AviPlayer->isOpen());
+        QCOMPARE(fx.Form().AviPlayer->frameCount(), 24);
     }
 
     void deletedAnimationFileIsWrittenAgainAtTheNextStart() {
@@ -321,6 +355,11 @@ private slots:
         TForm1 f(setup);
         QCOMPARE(f.IntroFile(), IntroFileState::NotWritable);
         QCOMPARE(f.StepLabel1->text(), QStringLiteral("Step 1"));
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(f.AnimationFromResource());
+        QVERIFY(f.AviPlayer->isOpen());
+        QCOMPARE(f.AviPlayer->frameCount(), 24);
     }
 
     void firstActivationOnlyFillsTheBoxesAndClearsPhotoReady() {
