@@ -56,7 +56,7 @@ struct ThreadBase::CallQueue {
             }
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                call->error = error;
+                call->error = std::move(error);
                 call->done = true;
             }
             changed.notify_all();
