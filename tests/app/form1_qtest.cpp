@@ -1,6 +1,7 @@
 // The main window: its layout, what its creation does in which order, the
 // first activation, and closing with and without a running request.
 #include <QFontInfo>
+#include <QPainter>
 #include <QTest>
 
 #include "app/intro_animation_file.h"
@@ -32,6 +33,20 @@ void WriteStoreLanguage(const std::string& configHome, int language) {
     QVERIFY(OpenSettingsKeyIn(key, configHome, VelmoraKeyPath));
     QVERIFY(WriteSettingsNumber(key, "Language", language));
     CloseSettingsKey(key);
+}
+
+// What the desktop shows of the window: the picture inside its outline, the
+// cut corners transparent (grab() alone ignores the outline).
+bool SaveWithOutline(QWidget& window, const QString& name) {
+    QImage shaped(window.size(), QImage::Format_ARGB32);
+    shaped.fill(Qt::transparent);
+    QPainter p(&shaped);
+    p.setClipRegion(window.mask());
+    p.drawPixmap(0, 0, window.grab());
+    p.end();
+    QString dir = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (dir.isEmpty()) dir = QStringLiteral(VELMORA_SCREENSHOT_DIR);
+    return shaped.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 }  // namespace
@@ -415,6 +430,7 @@ private slots:
         fx.Create();
         QVERIFY(fx.Show());
         QVERIFY(!testsupport::SaveScreenshot(&fx.Form(), QStringLiteral("main-window")).isEmpty());
+        QVERIFY(SaveWithOutline(fx.Form(), QStringLiteral("main-window-outline")));
         apptest::MoveOver(fx.Form().Button3A);
         QVERIFY(IsLit({fx.Form().Button3A, fx.Form().Button3B, fx.Form().Button3Label}));
         QVERIFY(!testsupport::SaveScreenshot(&fx.Form(), QStringLiteral("main-window-tab-lit")).isEmpty());
