@@ -9,9 +9,10 @@
 // Limits against broken or hostile servers: a header line over
 // MaxHeaderLineBytes, a header block over MaxHeaderBlockBytes or a body over
 // MaxBodyBytes ends the reading; such an answer counts as cut short (what was
-// read is kept, the connection is closed). No read starts once the request's
-// time limit, less one socket wait, has passed, so with the socket limits of
-// TSock a whole request ends within RequestTimeLimitMs.
+// read is kept, the connection is closed). No read and no block of the
+// request's sending starts once the request's time limit, less one socket
+// wait, has passed, so with the socket limits of TSock a whole request ends
+// within RequestTimeLimitMs whatever the server does.
 #include <chrono>
 #include <cstdint>
 #include <cstddef>

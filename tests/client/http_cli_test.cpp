@@ -270,7 +270,9 @@ TEST(HttpCookies, EverySetCookieIsKeptAndALaterOneReplacesItsValueInPlace) {
 // connects anew for the next request.
 class HttpHostile : public ::testing::Test {
 protected:
-    ShortLimits limits{2000, 300};
+    // Generous enough that a busy machine never trips them: these answers
+    // must end by the client's own limits.
+    ShortLimits limits{5000, 5000};
 
     // After any hostile answer the client must still work.
     void ExpectRecovers(THttpCli& client) {
@@ -332,6 +334,7 @@ TEST_F(HttpHostile, ContentLengthBeyondTheBodyLimitIsCutAtTheLimit) {
 }
 
 TEST_F(HttpHostile, ServerThatNeverAnswersGivesFalse) {
+    ShortLimits shortWait(2000, 300);
     ScriptServer server([](const Request&) { return Reply::Hang(""); });
     THttpCli client;
     EXPECT_FALSE(Get(client, server.BaseUrl() + "/"));
@@ -356,10 +359,10 @@ TEST_F(HttpHostile, SlowDripEndsAtTheRequestTimeLimit) {
         return Reply::Endless("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", "z", 20);
     });
     THttpCli client;
-    client.RequestTimeLimitMs = 800;
+    client.RequestTimeLimitMs = 5500;  // reads may start for 0.5 s
     EXPECT_TRUE(Get(client, server.BaseUrl() + "/"));
     EXPECT_GT(client.ResponseBody.size(), 0u);
-    EXPECT_LT(client.ResponseBody.size(), 1000u);
+    EXPECT_LT(client.ResponseBody.size(), 1000u);  // about 25 bytes at one per 20 ms
     ExpectRecovers(client);
 }
 
