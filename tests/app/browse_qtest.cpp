@@ -291,6 +291,28 @@ private slots:
         QVERIFY(fx.Windows.Form2a->isHidden());
         QVERIFY(!f.PhotoReady);
     }
+
+    void dialogsComeAndGoWithoutTouchingTheShownPhoto() {
+        BrowseFixture fx;
+        TForm1& f = fx.Form();
+        PreviewAnswer complete{{QPoint(110, 90), QPoint(210, 92)}, 0};
+        fx.Browse(fx.Photo("shown.jpg"), complete);
+        fx.ShowOldResults();
+        const qint64 image1 = f.Image1->Picture().cacheKey();
+        for (TSkinForm* dialog : {static_cast<TSkinForm*>(fx.Windows.Form2a),
+                                  static_cast<TSkinForm*>(fx.Windows.Form3)}) {
+            apptest::WhenShown close(dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
+            if (dialog == fx.Windows.Form2a)
+                ClickControl(f.RequirementLabel);
+            else
+                dialog->ShowModal();
+            QVERIFY(close.Ran());
+        }
+        QVERIFY(f.PhotoReady);
+        QCOMPARE(f.Image1->Picture().cacheKey(), image1);
+        QCOMPARE(f.Label1->text(), QStringLiteral("Old Star"));
+        QCOMPARE(fx.Marks(), QList<int>({110, 90, 210, 92}));
+    }
 };
 
 QTEST_MAIN(BrowseTest)
