@@ -33,7 +33,7 @@ struct TForm1Setup {
     ShellOpener* Shell = nullptr;                // null: the desktop's shell
 };
 
-// The dialogs the main window shows; created after it, owned by the program.
+// The dialogs the main window shows; created after it, as its children.
 struct TForm1Dialogs {
     TForm2a* Form2a = nullptr;  // photo requirements
     TForm2b* Form2b = nullptr;  // preview and eye marking
@@ -126,7 +126,8 @@ public:
     void BrowseClick();
     void RequirementClick();
 
-    // Events of the worker, delivered on the main thread.
+    // Events of the worker, delivered on the main thread; ignored unless a
+    // request is running (Busy).
     void CallBack(int event);
 
 protected:
