@@ -1,6 +1,7 @@
 #include "server/recognition_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,7 @@ constexpr int kPortraitQuality = 90;
 constexpr std::size_t kMatchCount = 3;
 constexpr std::size_t kLatestShown = 24;
 constexpr const char* kSessionCookie = "vsid";
+constexpr int kKeepAliveSeconds = 1;
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -229,6 +231,17 @@ bool RecognitionServer::Start(std::string* error) {
     const int threads = std::max(2, s.config.threads);
     s.http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     s.http.set_payload_max_length(s.config.max_body_bytes);
+    // An idle kept-alive connection holds a worker, and stopping waits for
+    // it: keep the idle time short. The Velmora client closes after every
+    // answer anyway; a browser loads a page with its pictures well within it.
+    s.http.set_keep_alive_timeout(kKeepAliveSeconds);
+    // cpp-httplib sets SO_REUSEPORT, which lets a second server bind the same
+    // port and take a share of the requests (result pages then go missing).
+    // SO_REUSEADDR alone still allows a quick restart.
+    s.http.set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.Routes();
 
     s.port = s.config.port == 0 ? s.http.bind_to_any_port(s.config.address)
