@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr std::size_t kMB = 1024 * 1024;
-constexpr int kRounds = 3;  // the best of these counts: the machine is shared
+constexpr int kRounds = 5;  // the best of these counts: the machine is shared
 
 // Sends `data` to the one client of a listener on 127.0.0.1, then closes.
 class LoopbackSender {
@@ -60,14 +60,30 @@ private:
     std::thread thread_;
 };
 
-// Best time in milliseconds of `run`, which gives a count to print as a check.
+// Writes over more memory than any cache holds, so that the small cases do
+// not run from cache while the large ones cannot.
+void EvictCaches() {
+    static std::string sweep(64 * kMB, '\0');
+    for (std::size_t i = 0; i < sweep.size(); i += 64) sweep[i] = static_cast<char>(sweep[i] + 1);
+}
+
+// Process CPU time in milliseconds (both threads of a loopback case). The
+// machine is shared: wall time would also count other programs' turns, and
+// more of them the longer a case runs.
+double CpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Best CPU time of `run`, which gives a count to print as a check.
 double BestMs(const std::function<std::size_t()>& run, std::size_t& check) {
     double best = 1e300;
     for (int r = 0; r < kRounds; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
+        EvictCaches();
+        double t0 = CpuMs();
         check = run();
-        auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        best = std::min(best, CpuMs() - t0);
     }
     return best;
 }
@@ -160,7 +176,7 @@ int main() {
     // every round. A fixed threshold gives both sizes fresh pages, so the
     // ratio shows the code's growth rather than the allocator's.
     ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    std::printf("%-28s %9s %12s  %9s %12s  %6s\n", "case", "tenth", "best", "full", "best", "ratio");
+    std::printf("%-28s %9s %12s  %9s %12s  %6s\n", "case", "tenth", "best cpu", "full", "best cpu", "ratio");
 
     const std::string lines5 = Lines(5 * kMB), lines50 = Lines(50 * kMB);
     Report("answer, ReadLine", 5 * kMB, 50 * kMB,
