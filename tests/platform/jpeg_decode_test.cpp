@@ -3,7 +3,10 @@
 // reduced decodes (region, DCT scale) give the pixels a full decode gives.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+#include <jpeglib.h>
 
 #include "platform/core/jpeg_decode.h"
 #include "platform/jpeg_test_images.h"
@@ -82,6 +85,53 @@ TEST(JpegDecode, TruncationIsAnError) {
             EXPECT_FALSE(JpegDecode(good.substr(0, cut)).Ok);
         }
     }
+}
+
+// A valid progressive grey picture split into one scan per coefficient and
+// bit: 1 + 63 * 10 scans, each a full pass over the image when decoded.
+std::string ManyScans() {
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    for (int k = 1; k < 64; ++k) {
+        scans.push_back({1, {0, 0, 0, 0}, k, k, 0, 9});
+        for (int al = 8; al >= 0; --al) scans.push_back({1, {0, 0, 0, 0}, k, k, al + 1, al});
+    }
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = 16;
+    c.image_height = 16;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    c.scan_info = scans.data();
+    c.num_scans = static_cast<int>(scans.size());
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) row[x] = static_cast<JSAMPLE>(x * 13 + y * 7);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+TEST(JpegDecode, EndlessScansAreRefused) {
+    const std::string bytes = ManyScans();
+    static_assert(kJpegMaxScans < 1 + 63 * 10);
+    const JpegHeader h = JpegReadHeader(bytes);
+    ASSERT_TRUE(h.Ok) << h.Error;
+    const JpegImage img = JpegDecode(bytes);
+    EXPECT_FALSE(img.Ok);
+    EXPECT_NE(img.Error.find("scans"), std::string::npos) << img.Error;
 }
 
 TEST(JpegDecode, PixelCapIsCheckedFromTheHeader) {
