@@ -20,7 +20,7 @@ const QColor kTrack(0xE6, 0xEC, 0xF2);
 
 // Where the card leaves and where it enters the cloud, and the arc between.
 const QPointF kStart(22.0, 20.0);
-const QPointF kControl(52.0, -2.0);
+const QPointF kControl(52.0, 2.0);
 const QPointF kEnd(86.0, 19.0);
 const QPointF kCloudCentre(91.0, 20.0);
 
