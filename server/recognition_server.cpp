@@ -112,9 +112,12 @@ struct RecognitionServer::State {
         NormalisedFace face;
         {
             // Decoding holds the most memory; only a few photos at a time.
-            recognitions->acquire();
+            struct Slot {
+                std::counting_semaphore<>& s;
+                explicit Slot(std::counting_semaphore<>& sem) : s(sem) { s.acquire(); }
+                ~Slot() { s.release(); }
+            } slot(*recognitions);
             face = NormalisePhoto(form.form.photo, form.form.eyes, config.photo_limits);
-            recognitions->release();
         }
         if (face.problem != PhotoProblem::None) {
             Log(std::string("upload refused: ") + PhotoProblemText(face.problem));
@@ -188,6 +191,12 @@ struct RecognitionServer::State {
         http.Get(R"(/cgi-bin/index/h/?)", [this](const httplib::Request&, httplib::Response& res) {
             res.set_header("Cache-Control", "no-cache");
             res.set_content(LatestResultsPage(LatestResults(store, kLatestShown), gallery), kHtml);
+        });
+        // Nothing a handler throws (running out of memory, say) reaches the
+        // answer's headers; the user sees a plain error page.
+        http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            Log("a request failed inside the server");
+            Refuse(res, 500, "The server could not handle this request.");
         });
         // Every refusal is a short page; an over-long body is a bad request
         // like any other bad upload, and carries no Location.
