@@ -37,6 +37,7 @@ TForm1::TForm1(const TForm1Setup& setup)
         ImageOpenDialog = ownedOpenDialog_.get();
     }
     shell_ = setup.Shell ? setup.Shell : &DefaultShellOpener();
+    help_ = setup.Help;
 
     CreateControls();
     WireHandlers();
@@ -90,13 +91,23 @@ void TForm1::SetStartTexts() {
 
 void TForm1::WireHandlers() {
     WndImage->SetOnMouseMove([this](QPoint) { WndImageMouseMove(); });
-    WireSkinButton(InfoButton(), {}, [this] { InfoButtonMouseMove(); });
-    WireSkinButton(MinimizeButton(), {}, [this] { MinimizeButtonMouseMove(); });
-    WireSkinButton(CloseButton(), {}, [this] { CloseButtonMouseMove(); });
+    WireSkinButton(InfoButton(), [this] { InfoButtonClick(); }, [this] { InfoButtonMouseMove(); });
+    WireSkinButton(MinimizeButton(), [this] { MinimizeButtonClick(); },
+                   [this] { MinimizeButtonMouseMove(); });
+    WireSkinButton(CloseButton(), [this] { CloseButtonClick(); }, [this] { CloseButtonMouseMove(); });
     WireSkinButton(Browse(), [this] { BrowseClick(); }, [this] { BrowseMouseMove(); });
     WireSkinButton(Requirement(), [this] { RequirementClick(); },
                    [this] { RequirementMouseMove(); });
-    for (int n = 1; n <= 9; ++n) WireSkinButton(LinkButton(n), {}, [this, n] { ButtonMouseMove(n); });
+    for (int n = 1; n <= 9; ++n)
+        WireSkinButton(LinkButton(n), [this, n] { ButtonClick(n); }, [this, n] { ButtonMouseMove(n); });
+    Logo1->OnClick = [this] { Logo1Click(); };
+    Logo2->OnClick = [this] { Logo2Click(); };
+    Logo3->OnClick = [this] { Logo3Click(); };
+    StartA->OnClick = [this] { StartClick(); };
+    StartB->OnClick = [this] { StartClick(); };
+    StartLabel->OnClick = [this] { StartClick(); };
+    connect(AviTimer1, &QTimer::timeout, this, &TForm1::AviTimer1Event);
+    connect(AviTimer2, &QTimer::timeout, this, &TForm1::AviTimer2Event);
 }
 
 void TForm1::ActivateForm() {
@@ -134,10 +145,4 @@ void TForm1::CloseForm(bool& allow) {
         workerRunning_ = false;
     }
     ReleaseLanguageFile();
-}
-
-void TForm1::CallBack(int event) {
-    // Events of the start-up probe, and of any request no longer running, are ignored.
-    if (!Busy) return;
-    (void)event;
 }

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "app/intro_animation_file.h"
+#include "app/result_pictures.h"
 #include "dialogs/photo_fields.h"
 #include "platform/ui/skin_button.h"
 #include "platform/ui/skin_form.h"
 
 class AviPlayer;
 class FileOpenDialog;
+class HelpViewer;
 class ShellOpener;
 class TForm2a;
 class TForm2b;
@@ -31,6 +33,7 @@ struct TForm1Setup {
     WorkerLink* Worker = nullptr;                // null: the program's worker thread
     FileOpenDialog* OpenDialog = nullptr;        // null: the toolkit's file dialog
     ShellOpener* Shell = nullptr;                // null: the desktop's shell
+    HelpViewer* Help = nullptr;                  // null: the program's help window
 };
 
 // The dialogs the main window shows; created after it, as its children.
@@ -59,6 +62,17 @@ public:
     bool Busy = false;             // a request is in progress
     bool ResultsReady = false;     // the running request has its results
     bool CancelRequested = false;  // the running request is abandoned
+
+    // The waiting faces: which boxes still cycle and the face each shows
+    // (1 winking, 2 grinning, 3 smiling), and the ticks counted since the
+    // results arrived.
+    bool Cycling1 = false, Cycling2 = false, Cycling3 = false;
+    int Face1 = 1, Face2 = 2, Face3 = 3;
+    int RevealTicks = 0;
+
+    // The pause between the 78 steps that unroll the photo's thumbnail at
+    // Start; tests shorten it.
+    int UnrollPauseMs = 10;
 
     // How upload.avi was found at creation, and whether the animation plays
     // from that file or, when it could not be written or opened, from the
@@ -126,9 +140,34 @@ public:
     void BrowseClick();
     void RequirementClick();
 
-    // Events of the worker, delivered on the main thread; ignored unless a
-    // request is running (Busy).
+    // The request flow: Start (Stop while a request runs), the intro's timer,
+    // the waiting and revealing timer, and the worker's events, delivered on
+    // the main thread. Events count only while a request runs (Busy), after
+    // its intro, and when they come from the submission posted last.
+    void StartClick();
+    void AviTimer1Event();
+    void AviTimer2Event();
     void CallBack(int event);
+
+    // The link buttons, logos and caption buttons.
+    void Logo1Click();
+    void Logo2Click();
+    void Logo3Click();
+    void Button1Click();  // Quick Start Guide: help topic 555
+    void Button2Click();  // Star Gallery
+    void Button3Click();  // Real Time Results
+    void Button4Click();  // Free Games
+    void Button5Click();  // Update
+    void Button6Click();  // Support
+    void Button7Click();  // Help: the help file from its start
+    void Button8Click();  // Tell a Friend: the recommendation mail
+    void Button9Click();  // Tapcast: the last result to the send-to-phone service
+    void InfoButtonClick();
+    void MinimizeButtonClick();
+    void CloseButtonClick();
+
+    // The submission number of the request posted last; 0 before any.
+    int PostedSubmission() const { return postedSubmission_; }
 
 protected:
     bool InDragZone(QPoint client) const override;
@@ -159,6 +198,24 @@ private:
     SkinButton Requirement() const { return {RequirementA, RequirementB, RequirementLabel}; }
     SkinButton LinkButton(int n) const;  // Button1 .. Button9
 
+    // Request flow.
+    bool IntroPlaying() const;
+    bool IntroOver() const;
+    void RestoreIdleDisplay();
+    void RevealBox(int n);
+    void EndRequest();
+    void StepFaces();
+    void ShowConnectionError();
+    // The starting faces in the three boxes, names cleared.
+    void ShowWaitingFaces();
+    const QPixmap& WaitingFace(int face) const;
+
+    // Commands.
+    void ButtonClick(int n);
+    void OpenInShell(const std::string& text);
+    void ShowHelp(bool topic);
+    HelpViewer& HelpWindow();
+
     // Photo choice.
     void ClearResultsDisplay();
     void HighlightStep(int step);  // 1, 2 or 3: that heading blue, the others grey
@@ -169,6 +226,9 @@ private:
     std::unique_ptr<FileOpenDialog> ownedOpenDialog_;
     WorkerLink* worker_ = nullptr;
     ShellOpener* shell_ = nullptr;
+    HelpViewer* help_ = nullptr;  // created at first use unless injected
+    PhotoThumbnails photoThumbnails_;  // the photo of the running request, decoded once
+    int postedSubmission_ = 0;
     TForm1Dialogs dialogs_;
     IntroFileState introFile_ = IntroFileState::NotWritable;
     bool animationFromResource_ = false;

@@ -21,6 +21,8 @@
 
 namespace apptest {
 
+// Records what the window asks of its worker; the test plays the worker's
+// part: it raises events (for a submission number) and sets the outputs.
 class RecordingWorkerLink : public WorkerLink {
 public:
     void StartWorker(std::function<void(int)> callBack) override {
@@ -28,10 +30,33 @@ public:
         CallBack = std::move(callBack);
     }
     void PostProbe() override { Calls << QStringLiteral("probe"); }
+    void SetRequest(const WorkerRequest& request) override {
+        Calls << QStringLiteral("request");
+        Request = request;
+    }
+    int PostSubmit() override {
+        Calls << QStringLiteral("submit");
+        return ++Submissions;
+    }
+    int EventSubmissionId() const override { return EventSubmission; }
+    std::string StarName(int n) const override { return n >= 1 && n <= 3 ? StarNames[n - 1] : std::string(); }
+    std::string ResultUrl() const override { return Url; }
     void StopWorker() override { Calls << QStringLiteral("stop"); }
+
+    // Delivers an event as the worker does, from submission `submission`
+    // (the last one posted when -1).
+    void Raise(int event, int submission = -1) {
+        EventSubmission = submission < 0 ? Submissions : submission;
+        if (CallBack) CallBack(event);
+    }
 
     QStringList Calls;
     std::function<void(int)> CallBack;
+    WorkerRequest Request;
+    int Submissions = 0;
+    int EventSubmission = 0;
+    std::string StarNames[3];
+    std::string Url;
 };
 
 // Answers each showing with the next scripted file; an empty entry, or an

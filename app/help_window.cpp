@@ -1,0 +1,129 @@
+#include "app/help_window.h"
+
+#include <QFile>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Links between the views: "topic:555" one topic, "topic:all" the whole file.
+const QString kTopicScheme = QStringLiteral("topic");
+
+const char* kStyle =
+    "body { font-family: Arial; font-size: 13px; color: #222222; }"
+    "h1 { font-size: 20px; color: #0066CC; margin-bottom: 6px; }"
+    "h2 { font-size: 16px; color: #0066CC; margin-top: 18px; margin-bottom: 4px; }"
+    "h3 { font-size: 13px; color: #333333; margin-top: 10px; margin-bottom: 2px; }"
+    "p { margin-top: 4px; margin-bottom: 4px; }"
+    "a { color: #0066CC; }";
+
+QString Escaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
+
+QString BlocksHtml(const std::vector<HelpBlock>& blocks) {
+    QString html;
+    HelpBlockKind openList = HelpBlockKind::Paragraph;  // Paragraph: no list open
+    auto closeList = [&] {
+        if (openList == HelpBlockKind::Bullet) html += QStringLiteral("</ul>");
+        if (openList == HelpBlockKind::Numbered) html += QStringLiteral("</ol>");
+        openList = HelpBlockKind::Paragraph;
+    };
+    for (const HelpBlock& block : blocks) {
+        const bool item = block.Kind == HelpBlockKind::Bullet || block.Kind == HelpBlockKind::Numbered;
+        if (!item || block.Kind != openList) closeList();
+        switch (block.Kind) {
+        case HelpBlockKind::Paragraph:
+            html += QStringLiteral("<p>") + Escaped(block.Text) + QStringLiteral("</p>");
+            break;
+        case HelpBlockKind::Heading:
+            html += QStringLiteral("<h3>") + Escaped(block.Text) + QStringLiteral("</h3>");
+            break;
+        case HelpBlockKind::Bullet:
+        case HelpBlockKind::Numbered:
+            if (openList == HelpBlockKind::Paragraph) {
+                html += block.Kind == HelpBlockKind::Bullet ? QStringLiteral("<ul>") : QStringLiteral("<ol>");
+                openList = block.Kind;
+            }
+            html += QStringLiteral("<li>") + Escaped(block.Text) + QStringLiteral("</li>");
+            break;
+        }
+    }
+    closeList();
+    return html;
+}
+
+QString Page(const QString& body) {
+    return QStringLiteral("<html><head><style>") + QString::fromLatin1(kStyle) +
+           QStringLiteral("</style></head><body>") + body + QStringLiteral("</body></html>");
+}
+
+}  // namespace
+
+QString HelpContentsHtml(const HelpDocument& document) {
+    QString list;
+    QString text;
+    for (const HelpTopic& topic : document.Topics) {
+        if (topic.Context >= 0 && !topic.Title.empty())
+            list += QStringLiteral("<li><a href=\"topic:%1\">%2</a></li>").arg(topic.Context).arg(Escaped(topic.Title));
+        if (!topic.Title.empty()) text += QStringLiteral("<h2>") + Escaped(topic.Title) + QStringLiteral("</h2>");
+        text += BlocksHtml(topic.Blocks);
+    }
+    const QString contents = list.isEmpty() ? QString() : QStringLiteral("<ul>") + list + QStringLiteral("</ul><hr>");
+    return Page(contents + text);
+}
+
+QString HelpTopicHtml(const HelpTopic& topic) {
+    return Page(QStringLiteral("<h1>") + Escaped(topic.Title) + QStringLiteral("</h1>") + BlocksHtml(topic.Blocks) +
+                QStringLiteral("<hr><p><a href=\"topic:all\">All help topics</a></p>"));
+}
+
+THelpWindow::THelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Velmora Help"));
+    resize(520, 560);
+    HelpText = new QTextBrowser(this);
+    HelpText->setObjectName(QStringLiteral("HelpText"));
+    HelpText->setOpenLinks(false);
+    connect(HelpText, &QTextBrowser::anchorClicked, this, &THelpWindow::LinkClicked);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(HelpText);
+}
+
+void THelpWindow::ShowTopic(const QString& file, int context) {
+    Load(file);
+    shownContext_ = FindHelpTopic(document_, context) ? context : -1;
+    Present();
+}
+
+void THelpWindow::ShowContents(const QString& file) {
+    Load(file);
+    shownContext_ = -1;
+    Present();
+}
+
+void THelpWindow::Load(const QString& file) {
+    // Read at every request: the file may have changed since.
+    file_ = file;
+    QFile f(file);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.read(kHelpFileMaxBytes) : QByteArray();
+    document_ = ParseHelpText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void THelpWindow::Present() {
+    const HelpTopic* topic = FindHelpTopic(document_, shownContext_);
+    HelpText->setHtml(topic ? HelpTopicHtml(*topic) : HelpContentsHtml(document_));
+    HelpText->moveCursor(QTextCursor::Start);
+    show();
+    raise();
+    activateWindow();
+}
+
+void THelpWindow::LinkClicked(const QUrl& url) {
+    if (url.scheme() != kTopicScheme) return;
+    bool isNumber = false;
+    const int context = url.path().toInt(&isNumber);
+    shownContext_ = isNumber && FindHelpTopic(document_, context) ? context : -1;
+    Present();
+}
