@@ -161,7 +161,8 @@ JpegStatus RunDecode(const unsigned char* data, std::size_t size, const JpegDeco
     return err.truncated ? JpegStatus::Truncated : JpegStatus::Ok;
 }
 
-bool RunEncode(const RgbImage& image, int quality, unsigned char** buffer, unsigned long* size) {
+bool RunEncode(const RgbImage& image, const JpegEncodeOptions& options, unsigned char** buffer,
+               unsigned long* size) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
     std::memset(&cinfo, 0, sizeof cinfo);
@@ -178,7 +179,9 @@ bool RunEncode(const RgbImage& image, int quality, unsigned char** buffer, unsig
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+    if (options.greyscale) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+    jpeg_set_quality(&cinfo, std::clamp(options.quality, 1, 100), TRUE);
+    if (options.progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image.at(0, static_cast<int>(cinfo.next_scanline)));
@@ -211,12 +214,18 @@ JpegDecodeResult DecodeJpeg(std::string_view bytes, const JpegDecodeOptions& opt
 }
 
 std::string EncodeJpeg(const RgbImage& image, int quality) {
+    JpegEncodeOptions options;
+    options.quality = quality;
+    return EncodeJpeg(image, options);
+}
+
+std::string EncodeJpeg(const RgbImage& image, const JpegEncodeOptions& options) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3)
         return {};
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool ok = RunEncode(image, quality, &buffer, &size);
+    const bool ok = RunEncode(image, options, &buffer, &size);
     std::string out;
     if (ok && buffer) out.assign(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);

@@ -58,8 +58,15 @@ struct JpegDecodeResult {
 
 JpegDecodeResult DecodeJpeg(std::string_view bytes, const JpegDecodeOptions& options = {});
 
-// Baseline JPEG of an RGB picture; empty on failure.
+struct JpegEncodeOptions {
+    int quality = 90;
+    bool progressive = false;
+    bool greyscale = false;  // one luminance channel only
+};
+
+// JPEG of an RGB picture (baseline 4:2:0 unless told otherwise); empty on failure.
 std::string EncodeJpeg(const RgbImage& image, int quality = 90);
+std::string EncodeJpeg(const RgbImage& image, const JpegEncodeOptions& options);
 
 // A short English description for messages ("not a JPEG picture").
 const char* JpegStatusText(JpegStatus status);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <numbers>
 #include <set>
 #include <string>
@@ -14,6 +17,10 @@
 #include "server/imaging/star_roster.h"
 #include "server/lbp_descriptor.h"
 #include "tests/server/server_test_support.h"
+
+extern "C" {
+#include <jpeglib.h>
+}
 
 namespace vs = velmora::server;
 using vs::PointF;
@@ -49,6 +56,42 @@ vs::GreyImage Grey(const vs::RgbImage& img) {
 PointF Rotated(PointF centre, double radius, double degrees) {
     const double a = degrees * std::numbers::pi / 180;
     return {centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+}
+
+// The picture as an Adobe-style CMYK JPEG (inks stored inverted, no black
+// ink), the way print software writes them.
+std::string CmykJpeg(const vs::RgbImage& img) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(img.width);
+    cinfo.image_height = static_cast<JDIMENSION>(img.height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(img.width) * 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint8_t* src = img.at(0, static_cast<int>(cinfo.next_scanline));
+        for (int x = 0; x < img.width; ++x) {
+            row[x * 4] = src[x * 3];
+            row[x * 4 + 1] = src[x * 3 + 1];
+            row[x * 4 + 2] = src[x * 3 + 2];
+            row[x * 4 + 3] = 255;
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string out(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return out;
 }
 
 }  // namespace
@@ -88,6 +131,7 @@ TEST(NormalisePhoto, PutsTheMarkedPupilsOnTheTargetPointsWithinOnePixel) {
         int width, height;
         PointF centre;
         double eye_distance, degrees;
+        bool progressive = false, greyscale = false, cmyk = false;
     };
     const Case cases[] = {
         {"small, level", 240, 220, {120, 100}, 60, 0},
@@ -96,6 +140,10 @@ TEST(NormalisePhoto, PutsTheMarkedPupilsOnTheTargetPointsWithinOnePixel) {
         {"large photo decoded at half size", 900, 700, {430, 330}, 180, 10},
         {"large photo decoded at a quarter size", 1000, 800, {500, 400}, 300, -12},
         {"face near the corner, partly outside", 400, 300, {62, 46}, 70, 5},
+        {"progressive JPEG, decoded at half size", 700, 520, {350, 250}, 150, -8, true},
+        {"greyscale JPEG", 260, 240, {140, 110}, 64, 14, false, true},
+        {"progressive greyscale JPEG", 300, 280, {150, 140}, 80, 3, true, true},
+        {"CMYK JPEG", 300, 260, {150, 120}, 90, -20, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,21 +152,32 @@ TEST(NormalisePhoto, PutsTheMarkedPupilsOnTheTargetPointsWithinOnePixel) {
         PointF left = Rotated(c.centre, c.eye_distance / 2, c.degrees);
         right = {std::round(right.x), std::round(right.y)};
         left = {std::round(left.x), std::round(left.y)};
-        const std::string jpeg = servertest::Jpeg(servertest::PupilPhoto(c.width, c.height, right, left), 95);
+        vs::JpegEncodeOptions encoding;
+        encoding.quality = 95;
+        encoding.progressive = c.progressive;
+        encoding.greyscale = c.greyscale;
+        const vs::RgbImage photo = servertest::PupilPhoto(c.width, c.height, right, left);
+        const std::string jpeg = c.cmyk ? CmykJpeg(photo) : vs::EncodeJpeg(photo, encoding);
         const vs::EyeMarks marks{static_cast<int>(right.x), static_cast<int>(right.y), static_cast<int>(left.x),
                                  static_cast<int>(left.y)};
         const vs::NormalisedFace face = vs::NormalisePhoto(jpeg, marks);
         ASSERT_EQ(face.problem, vs::PhotoProblem::None);
         ASSERT_EQ(face.face.width, vs::kFaceWidth);
         ASSERT_EQ(face.face.height, vs::kFaceHeight);
+        // Dark pupils in light skin: a blank or inverted picture fails here.
+        EXPECT_GT(face.face.at(65, 45), 150);
+        EXPECT_GT(face.face.at(30, 60), 150);
         for (const PointF target : {vs::kFaceRightEye, vs::kFaceLeftEye}) {
+            EXPECT_LT(face.face.at(static_cast<int>(target.x), static_cast<int>(target.y)), 60);
             const PointF found = DarkCentre(face.face, target, 9);
             EXPECT_NEAR(found.x, target.x, 1.0) << "face pupil near x " << target.x;
             EXPECT_NEAR(found.y, target.y, 1.0) << "face pupil near x " << target.x;
         }
         const vs::GreyImage portrait = Grey(face.portrait);
         ASSERT_EQ(portrait.width, vs::kPortraitSize);
+        EXPECT_GT(portrait.at(64, 38), 150);
         for (const PointF target : {vs::kPortraitRightEye, vs::kPortraitLeftEye}) {
+            EXPECT_LT(portrait.at(static_cast<int>(target.x), static_cast<int>(std::lround(target.y))), 60);
             const PointF found = DarkCentre(portrait, target, 8);
             EXPECT_NEAR(found.x, target.x, 1.0) << "portrait pupil near x " << target.x;
             EXPECT_NEAR(found.y, target.y, 1.0) << "portrait pupil near x " << target.x;
