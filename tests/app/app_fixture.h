@@ -3,6 +3,7 @@
 // temporary folders, a recording worker link, a file dialog that answers
 // from a script, and a portrait-like JPEG to choose.
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
@@ -15,8 +16,11 @@
 #include "app/image_open_dialog.h"
 #include "app/velmora_windows.h"
 #include "app/worker_link.h"
+#include "dialogs/form2b.h"
+#include "dialogs/paint_box.h"
 #include "platform/core/jpeg_encode.h"
 #include "platform/ui/shell_open.h"
+#include "platform/ui/skin_controls.h"
 #include "support/test_paths.h"
 
 namespace apptest {
@@ -168,6 +172,24 @@ inline void ClickControl(QWidget* control, QPoint at = QPoint(-1, -1)) {
     const QPoint p = at.x() < 0 ? control->rect().center() : at;
     QTest::mouseMove(control, p);
     QTest::mouseClick(control, Qt::LeftButton, {}, p);
+}
+
+// Browse as the user does it: the file dialog answers `file`, and the
+// preview, once showing, gets both pupils (photo pixels, right eye first)
+// and the gender and is closed with its button. True when the preview showed.
+inline bool BrowseAndMark(MainWindowFixture& fx, const QString& file, QPoint rightEye, QPoint leftEye,
+                          int gender) {
+    TForm2b* preview = fx.Windows.Form2b;
+    fx.OpenDialog.Answers.push_back(file);
+    WhenShown answering(preview, [preview, rightEye, leftEye, gender] {
+        for (const QPoint& eye : {rightEye, leftEye})
+            QTest::mouseClick(preview->PaintBox, Qt::LeftButton, {},
+                              QPoint(preview->PhotoLeft() + eye.x(), preview->PhotoTop() + eye.y()));
+        preview->GenderBox->setCurrentIndex(gender);
+        ClickControl(preview->Button1Label);
+    });
+    ClickControl(fx.Form().BrowseLabel);
+    return answering.Ran();
 }
 
 }  // namespace apptest
