@@ -13,9 +13,11 @@
 #include <string>
 
 #include "app/font_setup.h"
+#include "app/help_viewer.h"
 #include "app/image_open_dialog.h"
 #include "app/velmora_windows.h"
 #include "app/worker_link.h"
+#include "platform/ui/avi_player.h"
 #include "dialogs/form2b.h"
 #include "dialogs/paint_box.h"
 #include "platform/core/jpeg_encode.h"
@@ -107,6 +109,16 @@ inline bool WritePortraitJpeg(const std::string& path, int width, int height) {
     return jpeg.Ok && width % 4 == 0 && testsupport::WriteFileBytes(path, jpeg.Bytes);
 }
 
+// Records what the help buttons ask to show.
+class RecordingHelpViewer : public HelpViewer {
+public:
+    void ShowTopic(const QString& file, int context) override {
+        Shown << QStringLiteral("topic %1 %2").arg(context).arg(file);
+    }
+    void ShowContents(const QString& file) override { Shown << QStringLiteral("contents ") + file; }
+    QStringList Shown;
+};
+
 // The main window and its dialogs, living in temporary folders.
 struct MainWindowFixture {
     testsupport::TempDir AppFolder;
@@ -114,6 +126,7 @@ struct MainWindowFixture {
     RecordingWorkerLink Worker;
     ScriptedOpenDialog OpenDialog;
     RecordingShellOpener Shell;
+    RecordingHelpViewer Help;
     VelmoraWindows Windows;
 
     // Folders can be prepared (files, store values) before Create.
@@ -124,6 +137,7 @@ struct MainWindowFixture {
         setup.Worker = &Worker;
         setup.OpenDialog = &OpenDialog;
         setup.Shell = &Shell;
+        setup.Help = &Help;
         Windows = CreateVelmoraWindows(setup);
     }
     TForm1& Form() { return *Windows.Form1; }
@@ -190,6 +204,25 @@ inline bool BrowseAndMark(MainWindowFixture& fx, const QString& file, QPoint rig
     });
     ClickControl(fx.Form().BrowseLabel);
     return answering.Ran();
+}
+
+// The request's timers and the animation's clock held still, the thumbnail
+// unrolled without pauses: the test moves the flow by calling the handlers.
+inline void HoldRequestTimers(TForm1& f) {
+    f.UnrollPauseMs = 0;
+    f.AviTimer1->setInterval(3600 * 1000);
+    f.AviTimer2->setInterval(3600 * 1000);
+    f.AviPlayer->setClock([] { return qint64(0); });
+}
+
+// The animation played to its end and the intro's timer ticking once.
+inline void EndIntro(TForm1& f) {
+    f.AviPlayer->step(f.AviPlayer->frameCount());
+    f.AviTimer1Event();
+}
+
+inline void TickWaiting(TForm1& f, int times = 1) {
+    for (int i = 0; i < times; ++i) f.AviTimer2Event();
 }
 
 }  // namespace apptest

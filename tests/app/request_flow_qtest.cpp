@@ -51,12 +51,7 @@ public:
         if (prepare) prepare(AppFolder.path());
         Create();
         if (!Show()) qWarning("main window not exposed");
-        TForm1& f = Form();
-        f.UnrollPauseMs = 0;
-        // The test ticks the timers itself and moves the animation by frames.
-        f.AviTimer1->setInterval(3600 * 1000);
-        f.AviTimer2->setInterval(3600 * 1000);
-        f.AviPlayer->setClock([] { return qint64(0); });
+        apptest::HoldRequestTimers(Form());
     }
 
     TForm1& F() { return Form(); }
@@ -68,13 +63,8 @@ public:
             qWarning("preview not shown");
         if (!F().PhotoReady) qWarning("photo not ready");
     }
-    void EndIntro() {
-        F().AviPlayer->step(F().AviPlayer->frameCount());
-        F().AviTimer1Event();
-    }
-    void Tick(int times = 1) {
-        for (int i = 0; i < times; ++i) F().AviTimer2Event();
-    }
+    void EndIntro() { apptest::EndIntro(F()); }
+    void Tick(int times = 1) { apptest::TickWaiting(F(), times); }
     // Start, the intro and the upload: the Waiting state.
     void StartAndWait() {
         F().StartClick();
