@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -70,7 +71,7 @@ QString HelpContentsHtml(const HelpDocument& document) {
         text += BlocksHtml(topic.Blocks);
     }
     const QString contents = list.isEmpty() ? QString() : QStringLiteral("<ul>") + list + QStringLiteral("</ul><hr>");
-    return Page(contents + text);
+    return Page(QStringLiteral("<h1>Velmora Help</h1>") + contents + text);
 }
 
 QString HelpTopicHtml(const HelpTopic& topic) {
@@ -85,6 +86,7 @@ THelpWindow::THelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     HelpText = new QTextBrowser(this);
     HelpText->setObjectName(QStringLiteral("HelpText"));
     HelpText->setOpenLinks(false);
+    HelpText->document()->setDocumentMargin(12);
     connect(HelpText, &QTextBrowser::anchorClicked, this, &THelpWindow::LinkClicked);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
