@@ -94,9 +94,17 @@ struct RecognitionServer::State {
     std::string ResultUrl(const httplib::Request& req, const std::string& id) const {
         std::string host = SafeHost(req.get_header_value("Host"));
         if (host.empty()) host = config.address == "0.0.0.0" || config.address.empty() ? "127.0.0.1" : config.address;
-        if (host.find(':') != std::string::npos && host.front() != '[' && !HasPort(host)) host = "[" + host + "]";
+        if (host.find(':') != std::string::npos && host.front() != '[' && !HasPort(host)) {
+            std::string bracketed = "[";  // a bare IPv6 address
+            bracketed += host;
+            bracketed += ']';
+            host = bracketed;
+        }
         // The Velmora client names the host without the port, so add ours.
-        if (!HasPort(host)) host += ":" + std::to_string(port);
+        if (!HasPort(host)) {
+            host += ':';
+            host += std::to_string(port);
+        }
         return "http://" + host + "/cgi-bin/index/k/" + id;
     }
 
