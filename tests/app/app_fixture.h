@@ -128,13 +128,15 @@ struct MainWindowFixture {
     RecordingShellOpener Shell;
     RecordingHelpViewer Help;
     VelmoraWindows Windows;
+    // The program's own worker thread instead of the recording link.
+    bool RealWorker = false;
 
     // Folders can be prepared (files, store values) before Create.
     void Create() {
         TForm1Setup setup;
         setup.AppDir = AppFolder.path();
         setup.ConfigHome = ConfigHome.path();
-        setup.Worker = &Worker;
+        setup.Worker = RealWorker ? nullptr : &Worker;
         setup.OpenDialog = &OpenDialog;
         setup.Shell = &Shell;
         setup.Help = &Help;
