@@ -13,6 +13,7 @@ PACKAGES=(
   libcpp-httplib-dev
   xvfb xauth x11-utils imagemagick
   xdg-utils
+  xdotool
 )
 if [[ "${VELMORA_DEPS_EXTRA:-}" != "" ]]; then
   read -r -a extra <<<"$VELMORA_DEPS_EXTRA"
