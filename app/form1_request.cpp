@@ -183,9 +183,13 @@ void TForm1::EndRequest() {
 }
 
 void TForm1::StepFaces() {
-    if (Cycling1) Image1->SetPicture(WaitingFace(Face1 = NextFace(Face1)));
-    if (Cycling2) Image2->SetPicture(WaitingFace(Face2 = NextFace(Face2)));
-    if (Cycling3) Image3->SetPicture(WaitingFace(Face3 = NextFace(Face3)));
+    // One reading of the clock for all three: a millisecond passing between
+    // two boxes would send them different ways, and from then on two boxes
+    // would show the same face for the rest of the wait.
+    const std::uint32_t now = MillisecondOfDay();
+    if (Cycling1) Image1->SetPicture(WaitingFace(Face1 = NextFace(Face1, now)));
+    if (Cycling2) Image2->SetPicture(WaitingFace(Face2 = NextFace(Face2, now)));
+    if (Cycling3) Image3->SetPicture(WaitingFace(Face3 = NextFace(Face3, now)));
 }
 
 void TForm1::ShowWaitingFaces() {

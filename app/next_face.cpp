@@ -13,9 +13,13 @@ int FaceDraw(std::uint32_t seed) {
     return std::uniform_int_distribution<int>(0, 99)(generator);
 }
 
-int NextFace(int n) {
+std::uint32_t MillisecondOfDay() {
     using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     constexpr long long kMsPerDay = 24LL * 60 * 60 * 1000;
-    return FaceAfter(n, FaceDraw(static_cast<std::uint32_t>(ms % kMsPerDay)));
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(ms % kMsPerDay);
 }
+
+int NextFace(int n, std::uint32_t msOfDay) { return FaceAfter(n, FaceDraw(msOfDay)); }
+
+int NextFace(int n) { return NextFace(n, MillisecondOfDay()); }

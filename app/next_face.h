@@ -9,8 +9,12 @@ int FaceAfter(int n, int draw);
 // A draw of 0..99 from a generator of its own, seeded with `seed`.
 int FaceDraw(std::uint32_t seed);
 
-// The next face, drawn from a generator seeded with the time of day in
-// milliseconds: boxes stepped within one millisecond step the same way and
-// so keep showing three different faces. Each call seeds its own generator,
-// so nothing is shared with any other thread.
+// The time of day in milliseconds.
+std::uint32_t MillisecondOfDay();
+
+// The next face, drawn from a generator of its own seeded with the time of
+// day in milliseconds, so nothing is shared with any other thread. Boxes
+// stepped with one seed step the same way and so keep showing three
+// different faces: the window reads the time once per step of all three.
+int NextFace(int n, std::uint32_t msOfDay);
 int NextFace(int n);

@@ -258,16 +258,19 @@ private slots:
         TForm1& f = fx.F();
         fx.ChoosePhoto();
         fx.StartAndWait();
-        for (int tick = 0; tick < 6; ++tick) {
+        for (int tick = 0; tick < 60; ++tick) {
             const int before[3] = {f.Face1, f.Face2, f.Face3};
             fx.Tick();
             const int after[3] = {f.Face1, f.Face2, f.Face3};
             for (int i = 0; i < 3; ++i)
                 QVERIFY2(after[i] == FaceAfter(before[i], 0) || after[i] == FaceAfter(before[i], 99),
                          "each box steps one face on or back from its own");
+            // The boxes step together: three different faces at every tick.
+            QVERIFY(after[0] != after[1] && after[1] != after[2] && after[0] != after[2]);
             QVERIFY(ShowsItsFace(f, f.Image1, f.Face1));
             QVERIFY(ShowsItsFace(f, f.Image2, f.Face2));
             QVERIFY(ShowsItsFace(f, f.Image3, f.Face3));
+            if (tick % 10 == 0) QTest::qWait(1);  // let the clock move on
         }
         QCOMPARE(f.RevealTicks, 0);
         QVERIFY(f.Busy);
