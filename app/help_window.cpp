@@ -1,11 +1,15 @@
 #include "app/help_window.h"
 
 #include <QFile>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,9 +121,36 @@ void THelpWindow::Present() {
     const HelpTopic* topic = FindHelpTopic(document_, shownContext_);
     HelpText->setHtml(topic ? HelpTopicHtml(*topic) : HelpContentsHtml(document_));
     HelpText->moveCursor(QTextCursor::Start);
+    if (!placed_) Place();
     show();
     raise();
     activateWindow();
+}
+
+void THelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void THelpWindow::Place() {
+    // First showing: beside the main window, on the side with room, kept on
+    // the screen; later showings stay where the user left the window.
+    placed_ = true;
+    QWidget* owner = parentWidget();
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    if (!owner || !screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect main = owner->frameGeometry();
+    constexpr int kGap = 12;
+    int left = main.right() + kGap;
+    if (left + width() > area.right()) left = main.left() - kGap - width();
+    if (left < area.left()) left = main.left() + (main.width() - width()) / 2;
+    left = std::clamp(left, area.left(), std::max(area.left(), area.right() - width()));
+    const int top = std::clamp(main.top(), area.top(), std::max(area.top(), area.bottom() - height()));
+    move(left, top);
 }
 
 void THelpWindow::LinkClicked(const QUrl& url) {

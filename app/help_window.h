@@ -22,14 +22,19 @@ public:
     // The topic shown, or -1 for the whole file.
     int ShownContext() const { return shownContext_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;  // Escape closes the window
+
 private:
     void Load(const QString& file);
     void Present();
+    void Place();
     void LinkClicked(const QUrl& url);
 
     HelpDocument document_;
     QString file_;
     int shownContext_ = -1;
+    bool placed_ = false;
 };
 
 // The whole help document, or one topic of it, as the window's HTML.

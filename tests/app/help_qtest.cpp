@@ -135,6 +135,8 @@ private slots:
         emit window.HelpText->anchorClicked(QUrl(QStringLiteral("topic:30")));
         QCOMPARE(window.ShownContext(), 30);
         QVERIFY(window.HelpText->toPlainText().startsWith(QStringLiteral("Start and Stop")));
+        QTest::keyClick(window.HelpText, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
     }
 };
 
