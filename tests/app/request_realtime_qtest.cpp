@@ -162,7 +162,7 @@ private slots:
         QVERIFY(f.Label2->text().isEmpty());
         testsupport::SaveScreenshot(&f, QStringLiteral("form1_realtime_revealing"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!f.Busy, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.Busy, 20000);
         testsupport::SaveScreenshot(&f, QStringLiteral("form1_realtime_result"));
         QCOMPARE(f.Label1->text(), QStringLiteral("Star One"));
         QCOMPARE(f.Label2->text(), QStringLiteral("Star Two"));

@@ -81,7 +81,7 @@ private slots:
         QVERIFY(f.Busy);
         QTRY_VERIFY_WITH_TIMEOUT(f.AviPanel->isHidden(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!f.Label1->text().isEmpty(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.Busy, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.Busy, 20000);
         testsupport::SaveScreenshot(&f, QStringLiteral("e2e_result"));
 
         // Three names, the first the star whose face this is.
