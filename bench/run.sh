@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Velmora beside the tools a user would pick instead: one table, each row
 # the ratio of Velmora's figure to the other tool's, both measured in this
-# run, alternately, several times (median; VELMORA_BENCH_REPS, default 7).
+# run, alternately, several times (median; VELMORA_BENCH_REPS, default 11).
 #
 #   preview open of a 24-megapixel photo / djpeg full decode     goal <= 0.25
 #   thumbnails Foto1 and Foto2 (one decode) / djpeg full decode goal <= 0.15
@@ -9,6 +9,10 @@
 #   THttpCli GET of 64 MiB / curl, chunked from a test server    goal <= 1.1
 #   start to main window shown / minimal Qt program, 640 x 413   goal <= 1.5
 #   peak memory uploading a 20 MB photo / the photo's size       goal <= 4
+#
+# Below each decode row, djpeg doing the same reduced work (-crop, -scale
+# 1/8) beside its full decode: what libjpeg needs at the least, since the
+# entropy-coded data before the last wanted row is read whatever is shown.
 #
 # Times are wall-clock: the decodes inside one process after a warm-up (the
 # preview until its photo is painted) beside whole djpeg processes; HTTP
@@ -21,7 +25,7 @@ set -euo pipefail
 export LC_ALL=C
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMORA_BENCH_BUILD_DIR:-$root/build-bench-run}"
-reps="${VELMORA_BENCH_REPS:-7}"
+reps="${VELMORA_BENCH_REPS:-11}"
 bin="$build/bin"
 
 # ---- tools and build -------------------------------------------------------
