@@ -11,13 +11,51 @@ bool IsLeftClickRelease(QWidget* w, QMouseEvent* e, bool pressed) {
 
 }  // namespace
 
-TSkinPicture::TSkinPicture(QWidget* parent, const QString& name, int left, int top, int width,
+TSkinControl::TSkinControl(QWidget* parent, const QString& name, int left, int top, int width,
                            int height)
     : QLabel(parent) {
     setObjectName(name);
     setGeometry(left, top, width, height);
     setAttribute(Qt::WA_TranslucentBackground);
 }
+
+void TSkinControl::SetOnMouseMove(std::function<void(QPoint)> handler) {
+    onMouseMove_ = std::move(handler);
+    setMouseTracking(static_cast<bool>(onMouseMove_));
+}
+
+void TSkinControl::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && OnClick) {
+        pressed_ = true;
+        e->accept();
+        return;
+    }
+    QLabel::mousePressEvent(e);
+}
+
+void TSkinControl::mouseReleaseEvent(QMouseEvent* e) {
+    const bool click = IsLeftClickRelease(this, e, pressed_);
+    pressed_ = false;
+    if (click && OnClick) {
+        e->accept();
+        OnClick();
+        return;
+    }
+    QLabel::mouseReleaseEvent(e);
+}
+
+void TSkinControl::mouseMoveEvent(QMouseEvent* e) {
+    if (onMouseMove_) {
+        e->accept();
+        onMouseMove_(e->position().toPoint());
+        return;
+    }
+    QLabel::mouseMoveEvent(e);
+}
+
+TSkinPicture::TSkinPicture(QWidget* parent, const QString& name, int left, int top, int width,
+                           int height)
+    : TSkinControl(parent, name, left, top, width, height) {}
 
 void TSkinPicture::SetPicture(const QString& path) {
     if (path.isEmpty()) {
@@ -42,11 +80,6 @@ void TSkinPicture::SetFit(Fit fit) {
     update();
 }
 
-void TSkinPicture::SetOnMouseMove(std::function<void(QPoint)> handler) {
-    onMouseMove_ = std::move(handler);
-    setMouseTracking(static_cast<bool>(onMouseMove_));
-}
-
 void TSkinPicture::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter p(this);
@@ -64,41 +97,9 @@ void TSkinPicture::paintEvent(QPaintEvent*) {
     }
 }
 
-void TSkinPicture::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && OnClick) {
-        pressed_ = true;
-        e->accept();
-        return;
-    }
-    QLabel::mousePressEvent(e);
-}
-
-void TSkinPicture::mouseReleaseEvent(QMouseEvent* e) {
-    const bool click = IsLeftClickRelease(this, e, pressed_);
-    pressed_ = false;
-    if (click && OnClick) {
-        e->accept();
-        OnClick();
-        return;
-    }
-    QLabel::mouseReleaseEvent(e);
-}
-
-void TSkinPicture::mouseMoveEvent(QMouseEvent* e) {
-    if (onMouseMove_) {
-        e->accept();
-        onMouseMove_(e->position().toPoint());
-        return;
-    }
-    QLabel::mouseMoveEvent(e);
-}
-
 TSkinLabel::TSkinLabel(QWidget* parent, const QString& name, int left, int top, int width,
                        int height)
-    : QLabel(parent) {
-    setObjectName(name);
-    setGeometry(left, top, width, height);
-    setAttribute(Qt::WA_TranslucentBackground);
+    : TSkinControl(parent, name, left, top, width, height) {
     setAutoFillBackground(false);
     setTextFormat(Qt::PlainText);
 }
@@ -118,40 +119,6 @@ void TSkinLabel::SetColor(const QColor& color) {
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, color);
     setPalette(pal);
-}
-
-void TSkinLabel::SetOnMouseMove(std::function<void(QPoint)> handler) {
-    onMouseMove_ = std::move(handler);
-    setMouseTracking(static_cast<bool>(onMouseMove_));
-}
-
-void TSkinLabel::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && OnClick) {
-        pressed_ = true;
-        e->accept();
-        return;
-    }
-    QLabel::mousePressEvent(e);
-}
-
-void TSkinLabel::mouseReleaseEvent(QMouseEvent* e) {
-    const bool click = IsLeftClickRelease(this, e, pressed_);
-    pressed_ = false;
-    if (click && OnClick) {
-        e->accept();
-        OnClick();
-        return;
-    }
-    QLabel::mouseReleaseEvent(e);
-}
-
-void TSkinLabel::mouseMoveEvent(QMouseEvent* e) {
-    if (onMouseMove_) {
-        e->accept();
-        onMouseMove_(e->position().toPoint());
-        return;
-    }
-    QLabel::mouseMoveEvent(e);
 }
 
 QFont SkinFont(const QString& family, int pixelHeight, bool bold, bool underline) {

@@ -8,9 +8,31 @@
 
 class QFont;
 
+// What pictures and labels share: a left click (press and release inside)
+// and mouse moves reported to handlers; without handlers the events go on
+// to the window as usual.
+class TSkinControl : public QLabel {
+    Q_OBJECT
+public:
+    TSkinControl(QWidget* parent, const QString& name, int left, int top, int width, int height);
+
+    std::function<void()> OnClick;
+    // Mouse tracking is switched on when a move handler is set.
+    void SetOnMouseMove(std::function<void(QPoint)> handler);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+    std::function<void(QPoint)> onMouseMove_;
+};
+
 // A picture control: a pixmap drawn at the control's top-left, centred, or
 // stretched to fill.
-class TSkinPicture : public QLabel {
+class TSkinPicture : public TSkinControl {
     Q_OBJECT
 public:
     enum class Fit { TopLeft, Center, Stretch };
@@ -25,25 +47,16 @@ public:
     bool HasPicture() const { return !picture_.isNull(); }
     void SetFit(Fit fit);
 
-    std::function<void()> OnClick;
-    // Mouse tracking is switched on when a move handler is set.
-    void SetOnMouseMove(std::function<void(QPoint)> handler);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     QPixmap picture_;
     Fit fit_ = Fit::TopLeft;
-    bool pressed_ = false;
-    std::function<void(QPoint)> onMouseMove_;
 };
 
 // A text label with a transparent background.
-class TSkinLabel : public QLabel {
+class TSkinLabel : public TSkinControl {
     Q_OBJECT
 public:
     TSkinLabel(QWidget* parent, const QString& name, int left, int top, int width, int height);
@@ -54,19 +67,9 @@ public:
     void SetColor(const QColor& color);
     QColor Color() const { return color_; }
 
-    std::function<void()> OnClick;
-    void SetOnMouseMove(std::function<void(QPoint)> handler);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
 private:
     bool autoSize_ = false;
-    bool pressed_ = false;
     QColor color_;
-    std::function<void(QPoint)> onMouseMove_;
 };
 
 // A font by pixel height, as the layouts give them ("Arial bold 13 px").
