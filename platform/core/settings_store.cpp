@@ -29,16 +29,32 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 // Backslash escapes keep every value on one line and the name free of "=".
+// Blanks at either end are escaped too, as the reader trims bare ones.
 std::string Escaped(std::string_view s) {
+    std::size_t first = 0, last = s.size();
+    while (first < last && IsBlank(s[first])) ++first;
+    while (last > first && IsBlank(s[last - 1])) --last;
     std::string out;
-    for (char c : s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        const bool atEnd = i < first || i >= last;
         switch (c) {
             case '\\': out += "\\\\"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\0': out += "\\0"; break;
             case '=': out += "\\="; break;
+            case ' ': out += atEnd ? "\\s" : " "; break;
+            case '\t': out += atEnd ? "\\t" : "\t"; break;
             default: out += c;
         }
     }
@@ -60,6 +76,8 @@ bool Unescaped(std::string_view s, std::string& out) {
             case 'r': out += '\r'; break;
             case '0': out += '\0'; break;
             case '=': out += '='; break;
+            case 's': out += ' '; break;
+            case 't': out += '\t'; break;
             default: return false;
         }
     }
@@ -81,6 +99,108 @@ bool ParseNumber(std::string_view s, std::int32_t& out) {
     if (v < INT32_MIN || v > static_cast<std::int64_t>(UINT32_MAX)) return false;
     out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return true;
+}
+
+constexpr const char* StoreHeader = "# Velmora settings: name=string:text or name=number:32-bit value\n";
+
+std::string ValueLine(const SettingsValue& v) {
+    std::string line = Escaped(v.name);
+    line += '=';
+    if (v.type == SettingsValueType::Number) {
+        line += NumberTag;
+        line += std::to_string(v.number);
+    } else {
+        line += StringTag;
+        line += Escaped(v.text);
+    }
+    return line;
+}
+
+// The text cut after each "\n"; every piece keeps its own line end.
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::size_t n = nl == std::string_view::npos ? text.size() : nl + 1;
+        lines.emplace_back(text.substr(0, n));
+        text.remove_prefix(n);
+    }
+    return lines;
+}
+
+// "number" or "string" (any letter case) before a ":", blanks allowed
+// around it; the rest after the ":" goes to `rest`.
+bool TypeTag(std::string_view data, std::string_view tag, std::string_view& rest) {
+    const std::string_view word = tag.substr(0, tag.size() - 1);  // without ':'
+    if (data.size() < word.size() || !SameNameIgnoringCase(data.substr(0, word.size()), word)) return false;
+    std::string_view after = data.substr(word.size());
+    while (!after.empty() && IsBlank(after.front())) after.remove_prefix(1);
+    if (after.empty() || after.front() != ':') return false;
+    rest = TrimBlanks(after.substr(1));
+    return true;
+}
+
+// One line of the file as a value: "name = type : data" with blanks
+// anywhere around the marks, or "name = 123" for a number.
+bool ParseLine(std::string_view line, SettingsValue& v) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = TrimBlanks(line);
+    if (line.empty() || line.front() == '#') return false;
+
+    std::size_t eq = 0;
+    while (eq < line.size() && line[eq] != '=') eq += line[eq] == '\\' ? 2 : 1;
+    if (eq >= line.size()) return false;
+    if (!Unescaped(TrimBlanks(line.substr(0, eq)), v.name) || v.name.empty()) return false;
+    const std::string_view data = TrimBlanks(line.substr(eq + 1));
+    std::string_view rest;
+    if (TypeTag(data, NumberTag, rest)) {
+        v.type = SettingsValueType::Number;
+        return ParseNumber(rest, v.number);
+    }
+    if (TypeTag(data, StringTag, rest)) {
+        v.type = SettingsValueType::String;
+        return Unescaped(rest, v.text);
+    }
+    v.type = SettingsValueType::Number;
+    return ParseNumber(data, v.number);
+}
+
+std::vector<SettingsValue> ParseLines(const std::vector<std::string>& lines) {
+    std::vector<SettingsValue> values;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SettingsValue v;
+        if (!ParseLine(lines[i], v)) continue;
+        v.line = i;
+        bool seen = false;
+        for (const SettingsValue& old : values) seen = seen || SameNameIgnoringCase(old.name, v.name);
+        if (!seen) values.push_back(std::move(v));
+    }
+    return values;
+}
+
+// The line end of a file: CRLF when its first full line has one.
+std::string_view LineEnd(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines)
+        if (!l.empty() && l.back() == '\n') return l.size() > 1 && l[l.size() - 2] == '\r' ? "\r\n" : "\n";
+    return "\n";
+}
+
+// Puts a written value into the key's lines: over its own line, keeping
+// that line's end, or as a new last line.
+void PlaceLine(SettingsKey& key, SettingsValue& v, bool isNew) {
+    const std::string text = ValueLine(v);
+    if (!isNew) {
+        std::string& old = key.lines[v.line];
+        const bool crlf = old.size() > 1 && old.back() == '\n' && old[old.size() - 2] == '\r';
+        old = text + (crlf ? "\r\n" : "\n");
+        return;
+    }
+    if (key.lines.empty()) key.lines.emplace_back(StoreHeader);
+    const std::string_view end = LineEnd(key.lines);
+    if (key.lines.back().back() != '\n') key.lines.back() += end;
+    key.lines.push_back(text + std::string(end));
+    v.line = key.lines.size() - 1;
 }
 
 const SettingsValue* Find(const SettingsKey& key, const std::string& name) {
@@ -129,74 +249,48 @@ bool WriteAll(int fd, const std::string& data) {
 
 // Replaces the values file in one step: readers see the old or the new
 // file, never a half-written one.
-bool SaveValues(const SettingsKey& key) {
+bool SaveLines(const SettingsKey& key) {
     if (key.folder.empty() || !MakeFolders(key.folder)) return false;
     const std::string target = key.folder + "/" + SettingsValuesFileName;
     std::string temp = target + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, FormatSettingsValues(key.values)) && ::fsync(fd) == 0;
+    std::string text;
+    for (const std::string& line : key.lines) text += line;
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }
 
-SettingsValue& Slot(SettingsKey& key, const std::string& name) {
+// Sets a value in the open key; false when the key is not open.
+bool Put(SettingsKey& key, const std::string& name, SettingsValueType type, const std::string& text,
+         std::int32_t number) {
+    if (key.folder.empty()) return false;
+    SettingsValue* slot = nullptr;
     for (SettingsValue& v : key.values)
-        if (SameNameIgnoringCase(v.name, name)) return v;
-    key.values.push_back(SettingsValue{name, SettingsValueType::String, {}, 0});
-    return key.values.back();
+        if (SameNameIgnoringCase(v.name, name)) slot = &v;
+    const bool isNew = slot == nullptr;
+    if (isNew) slot = &key.values.emplace_back(SettingsValue{name, type, {}, 0, 0});
+    slot->type = type;
+    slot->text = text;
+    slot->number = number;
+    PlaceLine(key, *slot, isNew);
+    key.changed = true;
+    return true;
 }
 
 }  // namespace
 
 std::string FormatSettingsValues(const std::vector<SettingsValue>& values) {
-    std::string text = "# Velmora settings: name=string:text or name=number:32-bit value\n";
-    for (const SettingsValue& v : values) {
-        text += Escaped(v.name);
-        text += '=';
-        if (v.type == SettingsValueType::Number) {
-            text += NumberTag;
-            text += std::to_string(v.number);
-        } else {
-            text += StringTag;
-            text += Escaped(v.text);
-        }
-        text += '\n';
-    }
+    std::string text = StoreHeader;
+    for (const SettingsValue& v : values) text += ValueLine(v) + '\n';
     return text;
 }
 
 std::vector<SettingsValue> ParseSettingsValues(const std::string& text) {
-    std::vector<SettingsValue> values;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        std::size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-        if (line.empty() || line.front() == '#') continue;
-
-        std::size_t eq = 0;
-        while (eq < line.size() && line[eq] != '=') eq += line[eq] == '\\' ? 2 : 1;
-        if (eq >= line.size()) continue;
-        SettingsValue v;
-        if (!Unescaped(line.substr(0, eq), v.name) || v.name.empty()) continue;
-        std::string_view data = line.substr(eq + 1);
-        if (data.substr(0, NumberTag.size()) == NumberTag) {
-            v.type = SettingsValueType::Number;
-            if (!ParseNumber(data.substr(NumberTag.size()), v.number)) continue;
-        } else if (data.substr(0, StringTag.size()) == StringTag) {
-            v.type = SettingsValueType::String;
-            if (!Unescaped(data.substr(StringTag.size()), v.text)) continue;
-        } else {
-            continue;
-        }
-        bool seen = false;
-        for (const SettingsValue& old : values) seen = seen || SameNameIgnoringCase(old.name, v.name);
-        if (!seen) values.push_back(std::move(v));
-    }
-    return values;
+    return ParseLines(SplitLines(text));
 }
 
 std::string SettingsKeyFolder(const std::string& configHome, const std::string& keyPath) {
@@ -248,7 +342,8 @@ bool OpenSettingsKeyIn(SettingsKey& key, const std::string& configHome, const st
     std::string folder = SettingsKeyFolder(configHome, keyPath);
     if (folder.empty() || !MakeFolders(folder)) return false;
     key.folder = folder;
-    key.values = ParseSettingsValues(ReadWholeFile(folder + "/" + SettingsValuesFileName));
+    key.lines = SplitLines(ReadWholeFile(folder + "/" + SettingsValuesFileName));
+    key.values = ParseLines(key.lines);
     return true;
 }
 
@@ -256,24 +351,20 @@ bool OpenSettingsKey(SettingsKey& key, const std::string& keyPath) {
     return OpenSettingsKeyIn(key, SettingsConfigHome(), keyPath);
 }
 
-void CloseSettingsKey(SettingsKey& key) { key = SettingsKey{}; }
+bool CloseSettingsKey(SettingsKey& key) {
+    const bool ok = !key.changed || SaveLines(key);
+    key = SettingsKey{};
+    return ok;
+}
 
 bool SettingsValueExists(const SettingsKey& key, const std::string& name) { return Find(key, name) != nullptr; }
 
 bool WriteSettingsString(SettingsKey& key, const std::string& name, const std::string& value) {
-    SettingsValue& v = Slot(key, name);
-    v.type = SettingsValueType::String;
-    v.text = value;
-    v.number = 0;
-    return SaveValues(key);
+    return Put(key, name, SettingsValueType::String, value, 0);
 }
 
 bool WriteSettingsNumber(SettingsKey& key, const std::string& name, std::int32_t value) {
-    SettingsValue& v = Slot(key, name);
-    v.type = SettingsValueType::Number;
-    v.text.clear();
-    v.number = value;
-    return SaveValues(key);
+    return Put(key, name, SettingsValueType::Number, {}, value);
 }
 
 bool WriteSettingsBool(SettingsKey& key, const std::string& name, bool value) {

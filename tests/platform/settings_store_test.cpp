@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "support/test_paths.h"
 
@@ -86,10 +87,11 @@ TEST_F(SettingsStoreTest, ValuesSurviveReopeningWhateverTheyHold) {
         ASSERT_TRUE(WriteSettingsNumber(key, "Max", INT32_MAX));
         ASSERT_TRUE(WriteSettingsNumber(key, "Minus", -1));
         ASSERT_TRUE(WriteSettingsBool(key, "Flag", false));
-        CloseSettingsKey(key);
+        ASSERT_TRUE(WriteSettingsString(key, " padded\t", "\t both ends  "));
+        ASSERT_TRUE(CloseSettingsKey(key));
     }
     SettingsKey key = Reopened();
-    EXPECT_EQ(key.values.size(), 7u);
+    EXPECT_EQ(key.values.size(), 8u);
     EXPECT_EQ(ReadSettingsString(key, "Text"), awkward);
     EXPECT_EQ(ReadSettingsString(key, "Empty"), "");
     EXPECT_EQ(ReadSettingsString(key, "odd=name\\"), "v");
@@ -97,6 +99,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveReopeningWhateverTheyHold) {
     EXPECT_EQ(ReadSettingsNumber(key, "Max"), INT32_MAX);
     EXPECT_EQ(ReadSettingsNumber(key, "Minus"), -1);
     EXPECT_EQ(ReadSettingsBool(key, "Flag"), false);
+    EXPECT_EQ(ReadSettingsString(key, " padded\t"), "\t both ends  ");
 }
 
 TEST_F(SettingsStoreTest, NamesIgnoreCaseAndOverwriteInPlace) {
@@ -106,6 +109,7 @@ TEST_F(SettingsStoreTest, NamesIgnoreCaseAndOverwriteInPlace) {
     ASSERT_TRUE(WriteSettingsNumber(key, "LANGUAGE", 3));
     EXPECT_TRUE(SettingsValueExists(key, "language"));
     EXPECT_FALSE(SettingsValueExists(key, "Languag"));
+    ASSERT_TRUE(CloseSettingsKey(key));
     SettingsKey again = Reopened();
     ASSERT_EQ(again.values.size(), 1u);
     EXPECT_EQ(again.values[0].name, "Language");
@@ -123,6 +127,7 @@ TEST_F(SettingsStoreTest, TypesAreKeptApart) {
     EXPECT_EQ(ReadSettingsNumber(key, "Absent"), std::nullopt);
     // A rewrite with another type replaces the value.
     ASSERT_TRUE(WriteSettingsNumber(key, "S", 5));
+    ASSERT_TRUE(CloseSettingsKey(key));
     EXPECT_EQ(ReadSettingsNumber(Reopened(), "S"), 5);
 }
 
@@ -130,11 +135,14 @@ TEST_F(SettingsStoreTest, RewriteReplacesTheFileInOneStep) {
     SettingsKey key;
     ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
     ASSERT_TRUE(WriteSettingsString(key, "A", std::string(4000, 'a')));
+    ASSERT_TRUE(CloseSettingsKey(key));
     const std::string before = testsupport::ReadFileBytes(File());
     // A reader that opened the old file keeps reading the whole old file.
     int fd = open(File().c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
+    ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
     ASSERT_TRUE(WriteSettingsString(key, "A", "short"));
+    ASSERT_TRUE(CloseSettingsKey(key));
     std::string seen(before.size() + 10, '\0');
     ssize_t n = read(fd, seen.data(), seen.size());
     close(fd);
@@ -160,6 +168,7 @@ TEST_F(SettingsStoreTest, WriteRecreatesAFolderRemovedMeanwhile) {
     ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
     std::filesystem::remove_all(home.path() + "/Quillon");
     ASSERT_TRUE(WriteSettingsNumber(key, "Language", 5));
+    ASSERT_TRUE(CloseSettingsKey(key));
     EXPECT_EQ(ReadSettingsNumber(Reopened(), "Language"), 5);
 }
 
@@ -185,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StoreText{"Empty", "", 0}, StoreText{"OnlyNewlines", "\n\n\r\n", 0},
         StoreText{"Binary", std::string("\0\xff\xfe=\x01number:", 12) + std::string(5000, '\xa5'), 0},
-        StoreText{"NoType", "Language=1\n", 0}, StoreText{"EmptyName", "=number:1\n", 0},
+        StoreText{"BareText", "Language=one\nShowLastWindow=\n", 0}, StoreText{"EmptyName", "=number:1\n", 0},
+        StoreText{"UnknownType", "Language=float:1.5\nA = number 1\n", 0},
         StoreText{"DanglingEscape", "Name\\=string:x\\\n", 0},
         StoreText{"NumberOutOfRange", "A=number:4294967296\nB=number:-2147483649\nC=number:12a\nD=number:\n", 0},
         StoreText{"NumberAsUnsigned32Bits", "A=number:4294967295\n", 1},
@@ -205,18 +215,97 @@ TEST_F(SettingsStoreTest, StoreFileThatIsAFolderCountsAsEmpty) {
     SettingsKey key;
     ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
     EXPECT_TRUE(key.values.empty());
-    EXPECT_FALSE(WriteSettingsNumber(key, "Language", 1));
+    ASSERT_TRUE(WriteSettingsNumber(key, "Language", 1));
+    EXPECT_FALSE(CloseSettingsKey(key));
+    EXPECT_TRUE(std::filesystem::is_directory(File()));
 }
 
 TEST_F(SettingsStoreTest, UnreadableStoreFileCountsAsEmpty) {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
-    {
-        SettingsKey key;
-        ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
-        ASSERT_TRUE(WriteSettingsNumber(key, "Language", 3));
-    }
-    ASSERT_EQ(chmod(File().c_str(), 0), 0);
-    EXPECT_TRUE(Reopened().values.empty());
+    // A link to itself cannot be opened by anyone, root included.
+    std::filesystem::create_directories(Folder());
+    ASSERT_EQ(symlink(SettingsValuesFileName, File().c_str()), 0);
+    SettingsKey key = Reopened();
+    EXPECT_TRUE(key.values.empty());
+    ASSERT_TRUE(WriteSettingsNumber(key, "Language", 3));
+    ASSERT_TRUE(CloseSettingsKey(key));
+    EXPECT_EQ(ReadSettingsNumber(Reopened(), "Language"), 3);
+}
+
+TEST_F(SettingsStoreTest, WritesReachTheFileOnlyAtTheClose) {
+    SettingsKey key;
+    ASSERT_TRUE(OpenSettingsKeyIn(key, home.path(), KeyPath));
+    ASSERT_TRUE(WriteSettingsNumber(key, "Language", 2));
+    ASSERT_TRUE(WriteSettingsString(key, "URL", "http://maker.example"));
+    EXPECT_FALSE(std::filesystem::exists(File()));
+    ASSERT_TRUE(CloseSettingsKey(key));
+    EXPECT_EQ(testsupport::ReadFileBytes(File()),
+              "# Velmora settings: name=string:text or name=number:32-bit value\n"
+              "Language=number:2\nURL=string:http://maker.example\n");
+    // A closed key takes no writes.
+    EXPECT_FALSE(WriteSettingsNumber(key, "Language", 3));
+    EXPECT_TRUE(CloseSettingsKey(key));
+    EXPECT_EQ(ReadSettingsNumber(Reopened(), "Language"), 2);
+}
+
+// The forms a person may type by hand, each read as Language 3.
+class HandEditedValue : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HandEditedValue, ReadsAsTheNumber) {
+    std::vector<SettingsValue> v = ParseSettingsValues(GetParam());
+    ASSERT_EQ(v.size(), 1u) << GetParam();
+    EXPECT_EQ(v[0].name, "Language");
+    EXPECT_EQ(v[0].type, SettingsValueType::Number);
+    EXPECT_EQ(v[0].number, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, HandEditedValue,
+                         ::testing::Values("Language=3", "Language=3 \n", "Language = 3\r\n",
+                                           "Language = number:3", "Language=number : 3\r\n",
+                                           "\t Language\t=\tNumber:\t3\t\n", "Language=number:3 \r\n"));
+
+TEST(StoreFileFormat, BlanksAroundStringMarksGoButEscapedOnesStay) {
+    std::vector<SettingsValue> v =
+        ParseSettingsValues("URL = string : http://a.example \r\nPad=string:\\sx\\t\n");
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].text, "http://a.example");
+    EXPECT_EQ(v[1].text, " x\t");
+}
+
+// A rewrite touches only the lines of the values written: comments, unknown
+// and damaged lines, repeats and their line ends stay byte for byte.
+TEST_F(SettingsStoreTest, RewriteKeepsEveryOtherLineByteForByte) {
+    const std::string handEdited =
+        "# chosen by hand\r\n"
+        "Language = number : 3 \r\n"
+        "\r\n"
+        "; not ours=at all\r\n"
+        "Colour=string:blue\r\n"
+        "Damaged=number:12a\r\n"
+        "language=number:5\r\n"
+        "Version=string:0.1\n"
+        "Last line without end";
+    std::filesystem::create_directories(Folder());
+    ASSERT_TRUE(testsupport::WriteFileBytes(File(), handEdited));
+    SettingsKey key = Reopened();
+    EXPECT_EQ(ReadSettingsNumber(key, "Language"), 3);
+    ASSERT_TRUE(WriteSettingsString(key, "Version", "3.0"));
+    ASSERT_TRUE(WriteSettingsNumber(key, "LANGUAGE", 4));
+    ASSERT_TRUE(WriteSettingsString(key, "DisplayName", "Velmora"));
+    ASSERT_TRUE(CloseSettingsKey(key));
+    EXPECT_EQ(testsupport::ReadFileBytes(File()),
+              "# chosen by hand\r\n"
+              "Language=number:4\r\n"
+              "\r\n"
+              "; not ours=at all\r\n"
+              "Colour=string:blue\r\n"
+              "Damaged=number:12a\r\n"
+              "language=number:5\r\n"
+              "Version=string:3.0\n"
+              "Last line without end\r\n"
+              "DisplayName=string:Velmora\r\n");
+    SettingsKey again = Reopened();
+    EXPECT_EQ(ReadSettingsNumber(again, "Language"), 4);
+    EXPECT_EQ(ReadSettingsString(again, "Colour"), "blue");
 }
 
 }  // namespace

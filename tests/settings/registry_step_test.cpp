@@ -1,6 +1,7 @@
 #include "settings/registry_step.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,7 @@ TEST_F(RegistryStepTest, ValueOfTheWrongTypeKeepsTheDefaultAndIsLeftAlone) {
     std::vector<SettingsValue> stored = Stored();
     EXPECT_EQ(Named(stored, "Language")->type, SettingsValueType::String);
     EXPECT_EQ(Named(stored, "Language")->text, "3");
+    EXPECT_EQ(Named(stored, "ShowLastWindow")->type, SettingsValueType::String);
 }
 
 // A damaged store file counts as a key without values: the step starts
@@ -127,12 +129,67 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedStore{"BadEscape", "Language\\q=number:3\n"}),
     [](const ::testing::TestParamInfo<DamagedStore>& i) { return std::string(i.param.name); });
 
+// A store that cannot be read, for root as for anyone: a link to itself
+// cannot be opened, and a folder where the file belongs cannot be read.
 TEST_F(RegistryStepTest, UnreadableStoreFileCountsAsEmpty) {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
-    RunRegistryStepIn(home.path(), MakerUrl);
-    ASSERT_EQ(chmod(StoreFile().c_str(), 0), 0);
+    for (const bool folder : {false, true}) {
+        testsupport::TempDir config;
+        const std::string store = SettingsKeyFolder(config.path(), VelmoraKeyPath) + "/" + SettingsValuesFileName;
+        std::filesystem::create_directories(SettingsKeyFolder(config.path(), VelmoraKeyPath));
+        if (folder) ASSERT_TRUE(std::filesystem::create_directory(store));
+        else ASSERT_EQ(symlink(SettingsValuesFileName, store.c_str()), 0);
+        RegistryValues values = RunRegistryStepIn(config.path(), MakerUrl);
+        EXPECT_EQ(values.Language, 1) << folder;
+        EXPECT_TRUE(values.ShowLastWindow) << folder;
+    }
+}
+
+// The step rewrites the store once, however many values it writes.
+TEST_F(RegistryStepTest, StoreIsReplacedOncePerStep) {
+    const std::string folder = SettingsKeyFolder(home.path(), VelmoraKeyPath);
+    std::filesystem::create_directories(folder);
+    for (const char* content : {"", "Language=number:2\n"}) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(StoreFile(), content));
+        const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_GE(inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+        RunRegistryStepIn(home.path(), MakerUrl);
+        int renames = 0, written = 0;
+        alignas(inotify_event) char buf[8192];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                renames += (e->mask & IN_MOVED_TO) != 0;
+                written += (e->mask & IN_CLOSE_WRITE) != 0;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        close(fd);
+        EXPECT_EQ(renames, 1) << content;
+        EXPECT_EQ(written, 1) << content;
+        EXPECT_EQ(Stored().size(), 5u);
+    }
+}
+
+// A store edited by hand: its own spelling of Language counts, and every
+// line the step does not write stays as the person left it.
+TEST_F(RegistryStepTest, HandEditedStoreIsReadAndKept) {
+    const std::string handEdited =
+        "# my settings\r\n"
+        "Language = 3 \r\n"
+        "ShowLastWindow = number : 0\r\n"
+        "Note=keep me\r\n";
+    std::filesystem::create_directories(SettingsKeyFolder(home.path(), VelmoraKeyPath));
+    ASSERT_TRUE(testsupport::WriteFileBytes(StoreFile(), handEdited));
     RegistryValues values = RunRegistryStepIn(home.path(), MakerUrl);
-    EXPECT_EQ(values.Language, 1);
+    EXPECT_EQ(values.Language, 3);
+    EXPECT_FALSE(values.ShowLastWindow);
+    EXPECT_EQ(testsupport::ReadFileBytes(StoreFile()),
+              handEdited + "DisplayName=string:Velmora\r\nVersion=string:3.0\r\nURL=string:" + MakerUrl + "\r\n");
+    // The next start finds the same values and leaves the file as it is.
+    const std::string once = testsupport::ReadFileBytes(StoreFile());
+    EXPECT_EQ(RunRegistryStepIn(home.path(), MakerUrl).Language, 3);
+    EXPECT_EQ(testsupport::ReadFileBytes(StoreFile()), once);
 }
 
 TEST_F(RegistryStepTest, KeyThatCannotBeCreatedLeavesTheDefaults) {
