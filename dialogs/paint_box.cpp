@@ -40,3 +40,14 @@ void TPaintBox::mouseReleaseEvent(QMouseEvent* e) {
     }
     QWidget::mouseReleaseEvent(e);
 }
+
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    // Qt would treat it as a press, and its release as a click: a habitual
+    // double-click would then mark both eyes on one point.
+    if (e->button() == Qt::LeftButton) {
+        pressed_ = false;
+        e->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(e);
+}

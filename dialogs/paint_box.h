@@ -1,7 +1,8 @@
 #pragma once
 // A transparent drawing surface: what lies beneath shows through, the owner
 // paints on it in OnPaint and is told of left clicks (press and release on
-// the surface) with the release point in the surface's coordinates.
+// the surface) with the release point in the surface's coordinates. The
+// second press of a double-click is not a new click.
 #include <QWidget>
 #include <functional>
 
@@ -19,6 +20,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     bool pressed_ = false;

@@ -129,6 +129,38 @@ private slots:
         QCOMPARE(Coordinates(p.fields), (marks == 2 ? coords : QList<int>{0, 0, 0, 0}));
     }
 
+    // A double-click is one click and one double-click: it marks one eye,
+    // and the next single click marks the other.
+    void doubleClickMarksOneEye_data() {
+        QTest::addColumn<bool>("throughWindowSystem");
+        QTest::newRow("from the window system") << true;
+        QTest::newRow("as the widget receives it") << false;
+    }
+
+    void doubleClickMarksOneEye() {
+        QFETCH(bool, throughWindowSystem);
+        Preview p;
+        p.Show(Photo(320, 240));
+        const QPoint at(100, 100);
+        if (throughWindowSystem) {
+            const QPoint inWindow = p.form.PaintBox->mapTo(&p.form, at);
+            QTest::mouseDClick(p.form.windowHandle(), Qt::LeftButton, {}, inWindow);
+        } else {
+            // Press, release, double-click, release: what a widget is given.
+            ClickAt(p.form.PaintBox, at);
+            const QPointF local(at), global(p.form.PaintBox->mapToGlobal(QPointF(at)));
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, {});
+            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, {});
+            QApplication::sendEvent(p.form.PaintBox, &dbl);
+            QApplication::sendEvent(p.form.PaintBox, &release);
+        }
+        QCOMPARE(p.form.MarkCount(), 1);
+        QCOMPARE(Coordinates(p.fields), (QList<int>{60, 55, 0, 0}));
+        p.ClickBox({160, 100});
+        QCOMPARE(p.form.MarkCount(), 2);
+        QCOMPARE(Coordinates(p.fields), (QList<int>{60, 55, 120, 55}));
+    }
+
     void largePhotoShowsItsCentreCutAtTheBoxEdges() {
         // Left of column 1000 red, right of it blue; above row 752 light, below dark.
         QImage image(2000, 1500, QImage::Format_RGB888);
