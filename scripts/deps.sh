@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-liberation2 fontconfig
   librsvg2-bin
   libcpp-httplib-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-objdetect-dev opencv-data
   xvfb xauth x11-utils imagemagick
   xdg-utils
   xdotool
