@@ -157,13 +157,17 @@ void TSkinForm::Place() {
 void TSkinForm::showEvent(QShowEvent* event) {
     if (!placed_) Place();
     QWidget::showEvent(event);
-    ActivateForm();
+    // A spontaneous show is the window manager restoring a minimised window:
+    // the same showing goes on, so nothing is reset.
+    if (!event->spontaneous()) ActivateForm();
 }
 
 void TSkinForm::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     manualDrag_ = false;
-    if (modalLoop_) modalLoop_->quit();
+    // Only the program's own hide or close ends a modal showing; the window
+    // manager minimising the window does not.
+    if (modalLoop_ && !event->spontaneous()) modalLoop_->quit();
 }
 
 void TSkinForm::closeEvent(QCloseEvent* event) {

@@ -25,7 +25,8 @@ public:
     // the drag zone, client area everywhere else.
     int WMNCHitTest(QPoint screenPos) const;
 
-    // Shows the window modally and returns when it has been hidden.
+    // Shows the window modally and returns when the program has hidden or
+    // closed it (a minimise by the window manager does not count).
     void ShowModal();
     bool IsShownModally() const { return modalLoop_ != nullptr; }
 
@@ -36,7 +37,8 @@ public:
 protected:
     // The drag zone, in client coordinates, evaluated at each test.
     virtual bool InDragZone(QPoint client) const = 0;
-    // Every showing of the window (dialogs reset themselves here).
+    // Every showing of the window by the program (dialogs reset themselves
+    // here); a restore from minimised is no new showing.
     virtual void ActivateForm() {}
     // A close request by any means; set allow to false to keep the window open.
     virtual void CloseForm(bool& allow) { (void)allow; }

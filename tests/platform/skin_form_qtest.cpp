@@ -106,6 +106,29 @@ private slots:
         }
     }
 
+    // The window manager minimising a modal window hides it on its own; the
+    // modal call goes on, and the restore is no new activation.
+    void minimiseAndRestoreKeepTheModalCallAndTheActivation() {
+        ZoneForm f;
+        bool modalWhileMinimised = false, restoredModal = false, closedByProgram = false;
+        QTimer::singleShot(0, &f, [&f] { f.setWindowState(Qt::WindowMinimized); });
+        QTimer::singleShot(50, &f, [&] {
+            modalWhileMinimised = f.IsShownModally() && f.isMinimized();
+            f.setWindowState(Qt::WindowNoState);
+        });
+        QTimer::singleShot(100, &f, [&] {
+            restoredModal = f.IsShownModally() && !f.isMinimized();
+            closedByProgram = true;
+            f.close();
+        });
+        f.ShowModal();
+        QVERIFY(closedByProgram);
+        QVERIFY(modalWhileMinimised);
+        QVERIFY(restoredModal);
+        QCOMPARE(f.activations, 1);
+        QVERIFY(f.isHidden());
+    }
+
     void refusedCloseKeepsTheWindowOpen() {
         ZoneForm f;
         f.allowClose = false;
