@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace {
 
@@ -22,10 +21,12 @@ bool PrivateFolder(const std::string& folder) {
     return true;
 }
 
-bool UsableRuntimeDir(const char* runtimeDir) {
-    if (!runtimeDir || runtimeDir[0] != '/') return false;
+std::string Uid() { return std::to_string(::getuid()); }
+
+// The user's own runtime folder (made by the login manager), when there is one.
+bool UsableRuntimeFolder(const std::string& folder) {
     struct stat st {};
-    return ::stat(runtimeDir, &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 InstanceGuardResult LockFile(InstanceGuard& guard, const std::string& lockPath) {
@@ -46,26 +47,29 @@ InstanceGuardResult LockFile(InstanceGuard& guard, const std::string& lockPath) 
 
 }  // namespace
 
-std::string InstanceLockPathIn(const std::string& name, const char* runtimeDir, const std::string& fallbackBase) {
-    if (UsableRuntimeDir(runtimeDir)) return std::string(runtimeDir) + "/" + LockFileName(name);
-    return fallbackBase + "/velmora-" + std::to_string(::getuid()) + "/" + LockFileName(name);
+std::string InstanceLockPathIn(const std::string& name, const std::string& runtimeBase,
+                               const std::string& fallbackBase) {
+    const std::string runtime = runtimeBase + "/" + Uid();
+    if (UsableRuntimeFolder(runtime)) return runtime + "/" + LockFileName(name);
+    return fallbackBase + "/velmora-" + Uid() + "/" + LockFileName(name);
 }
 
 std::string InstanceLockPath(const std::string& name) {
-    return InstanceLockPathIn(name, std::getenv("XDG_RUNTIME_DIR"), "/tmp");
+    return InstanceLockPathIn(name, UserRuntimeBase, GuardFallbackBase);
 }
 
-InstanceGuardResult AcquireInstanceGuardIn(InstanceGuard& guard, const std::string& name, const char* runtimeDir,
-                                           const std::string& fallbackBase) {
+InstanceGuardResult AcquireInstanceGuardIn(InstanceGuard& guard, const std::string& name,
+                                           const std::string& runtimeBase, const std::string& fallbackBase) {
     ReleaseInstanceGuard(guard);
-    const std::string path = InstanceLockPathIn(name, runtimeDir, fallbackBase);
-    if (!UsableRuntimeDir(runtimeDir) && !PrivateFolder(path.substr(0, path.rfind('/'))))
+    const std::string path = InstanceLockPathIn(name, runtimeBase, fallbackBase);
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!UsableRuntimeFolder(runtimeBase + "/" + Uid()) && !PrivateFolder(folder))
         return InstanceGuardResult::Unavailable;
     return LockFile(guard, path);
 }
 
 InstanceGuardResult AcquireInstanceGuard(InstanceGuard& guard, const std::string& name) {
-    return AcquireInstanceGuardIn(guard, name, std::getenv("XDG_RUNTIME_DIR"), "/tmp");
+    return AcquireInstanceGuardIn(guard, name, UserRuntimeBase, GuardFallbackBase);
 }
 
 void ReleaseInstanceGuard(InstanceGuard& guard) {

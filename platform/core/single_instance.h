@@ -1,10 +1,13 @@
 #pragma once
 // The single-instance guard: an advisory lock (flock) on a per-user lock
-// file named after the guard ("Velmora" gives "Velmora.lock") in
-// $XDG_RUNTIME_DIR, or in a private per-user folder under /tmp when that is
-// not set. The kernel drops the lock when the process ends, so a crash never
-// leaves a stale guard. The lock file descriptor is close-on-exec: programs
-// we start (a browser, a mail program) do not inherit the guard.
+// file named after the guard ("Velmora" gives "Velmora.lock"). Its place
+// depends on the user alone, never on environment variables, so every start
+// by one user meets the same guard however it was started: the user's
+// runtime folder /run/user/<uid> when that is a folder of the user's, else a
+// private per-user folder /tmp/velmora-<uid>. The kernel drops the lock when
+// the process ends, so a crash never leaves a stale guard. The lock file
+// descriptor is close-on-exec: programs we start (a browser, a mail program)
+// do not inherit the guard.
 #include <string>
 
 enum class InstanceGuardResult {
@@ -17,17 +20,23 @@ struct InstanceGuard {
     int fd = -1;
 };
 
-// Where the guard's lock file lives, from the given $XDG_RUNTIME_DIR value
-// (nullptr or relative: not usable) and fallback base (normally "/tmp").
-std::string InstanceLockPathIn(const std::string& name, const char* runtimeDir,
+// The system's places: the parent of the per-user runtime folders, and the
+// base of the fallback folder.
+inline constexpr const char* UserRuntimeBase = "/run/user";
+inline constexpr const char* GuardFallbackBase = "/tmp";
+
+// Where the guard's lock file lives, given the parent of the per-user
+// runtime folders (normally UserRuntimeBase) and the fallback base
+// (normally GuardFallbackBase).
+std::string InstanceLockPathIn(const std::string& name, const std::string& runtimeBase,
                                const std::string& fallbackBase);
-// The same for this process's environment and "/tmp".
+// The same for the system's places.
 std::string InstanceLockPath(const std::string& name);
 
 // Tries to take the guard named name; on Acquired the guard stays held
 // until ReleaseInstanceGuard or the end of the process.
 InstanceGuardResult AcquireInstanceGuard(InstanceGuard& guard, const std::string& name);
 // The same with the places given as for InstanceLockPathIn.
-InstanceGuardResult AcquireInstanceGuardIn(InstanceGuard& guard, const std::string& name, const char* runtimeDir,
-                                           const std::string& fallbackBase);
+InstanceGuardResult AcquireInstanceGuardIn(InstanceGuard& guard, const std::string& name,
+                                           const std::string& runtimeBase, const std::string& fallbackBase);
 void ReleaseInstanceGuard(InstanceGuard& guard);

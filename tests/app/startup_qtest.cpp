@@ -1,6 +1,8 @@
 // The real program started twice under one login: the second start shows
 // "Program already running !" and ends with exit code 0, having created no
-// window of ours and left the settings store alone.
+// window of ours and left the settings store alone. The two starts differ in
+// their environment (the first has XDG_RUNTIME_DIR, the second none): the
+// guard belongs to the user, not to a session's variables.
 //
 // How the test closes the second start's message box: the program honours
 // the environment variable VELMORA_ACCEPT_GUARD_BOX, with which the box,
@@ -20,6 +22,7 @@
 #include <QTest>
 
 #include "app/already_running_box.h"
+#include "platform/core/single_instance.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -62,6 +65,13 @@ QMap<QString, QByteArray> Snapshot(const QString& folder) {
     return files;
 }
 
+bool GuardIsFree() {
+    InstanceGuard probe;
+    const bool free = AcquireInstanceGuard(probe, "Velmora") != InstanceGuardResult::AlreadyRunning;
+    ReleaseInstanceGuard(probe);
+    return free;
+}
+
 void StopProcess(QProcess& p) {
     if (p.state() == QProcess::NotRunning) return;
     p.kill();
@@ -90,6 +100,9 @@ private slots:
                    QStringLiteral("http://127.0.0.1:%1").arg(server.Port()));
         env.remove(QString::fromLatin1(AcceptGuardBoxVariable));
 
+        // The guard is the user's: wait until no other start of this user
+        // (another test run) holds it.
+        QTRY_VERIFY_WITH_TIMEOUT(GuardIsFree(), 60000);
         QProcess first;
         first.setProcessEnvironment(env);
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -106,6 +119,7 @@ private slots:
 
         QProcess second;
         env.insert(QString::fromLatin1(AcceptGuardBoxVariable), QStringLiteral("1"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         second.setProcessEnvironment(env);
         second.start(program, {});
         QVERIFY(second.waitForStarted());
