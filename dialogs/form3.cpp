@@ -41,7 +41,7 @@ TForm3::TForm3(QWidget* owner)
                              QString::fromLatin1(kVersionSuffix));
     LicenseLabel = MakeDialogLabel(this, QStringLiteral("LicenseLabel"), 150, 94, 145, 14,
                                    Qt::AlignCenter);
-    LicenseLabel->SetCaption(DialogText("About", "License", "Free for personal use"));
+    LicenseLabel->SetCaption(DialogText("About", "License", "Freeware"));
 
     InternetLabel1 = MakeDialogLabel(this, QStringLiteral("InternetLabel1"), 100, 116, 70, 14,
                                      Qt::AlignRight | Qt::AlignVCenter);

@@ -60,7 +60,7 @@ struct LineCase {
 
 class ReadLineTest : public TSockTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(ReadLineTest, SplitsLinesAsSpecified) {
+TEST_P(ReadLineTest, LfEndsALineAndItsFirstCrDrops) {
     const bool byteByByte = GetParam();
     const std::vector<LineCase> cases = {
         {"CR LF ends a line", "abc\r\n", {"abc"}},
