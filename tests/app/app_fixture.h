@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTest>
 #include <deque>
+#include <source_location>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,12 @@
 #include "support/test_paths.h"
 
 namespace apptest {
+
+// A fixture whose set-up did not come about fails the running test, rather
+// than letting it go on against a window in the wrong state.
+inline void SetUpFailed(const char* what, std::source_location where = std::source_location::current()) {
+    QTest::qFail(what, where.file_name(), static_cast<int>(where.line()));
+}
 
 // Records what the window asks of its worker; the test plays the worker's
 // part: it raises events (for a submission number) and sets the outputs.

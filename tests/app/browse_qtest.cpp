@@ -50,13 +50,13 @@ class BrowseFixture : public MainWindowFixture {
 public:
     BrowseFixture() {
         Create();
-        if (!Show()) qWarning("main window not exposed");
+        if (!Show()) apptest::SetUpFailed("main window not exposed");
     }
 
     // A 320 x 240 portrait in the app's temporary folder.
     QString Photo(const std::string& name) {
         const std::string path = AppFolder.file(name);
-        if (!apptest::WritePortraitJpeg(path, 320, 240)) qWarning("photo not written");
+        if (!apptest::WritePortraitJpeg(path, 320, 240)) apptest::SetUpFailed("photo not written");
         return QString::fromStdString(path);
     }
 

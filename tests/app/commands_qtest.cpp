@@ -23,7 +23,7 @@ class CommandFixture : public MainWindowFixture {
 public:
     CommandFixture() {
         Create();
-        if (!Show()) qWarning("main window not exposed");
+        if (!Show()) apptest::SetUpFailed("main window not exposed");
         apptest::HoldRequestTimers(Form());
     }
     TForm1& F() { return Form(); }
@@ -34,7 +34,7 @@ public:
         const std::string path = AppFolder.file(name);
         apptest::WritePortraitJpeg(path, 320, 240);
         if (!apptest::BrowseAndMark(*this, QString::fromStdString(path), {120, 100}, {200, 100}, 0))
-            qWarning("preview not shown");
+            apptest::SetUpFailed("preview not shown");
     }
     // Start and the intro's end: a request waits for its results.
     void StartAndWait() {

@@ -1,8 +1,12 @@
 // The main window: its layout, what its creation does in which order, the
 // first activation, and closing with and without a running request.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QFontInfo>
 #include <QPainter>
 #include <QTest>
+#include <filesystem>
 
 #include "app/intro_animation_file.h"
 #include "app/step_colours.h"
@@ -24,9 +28,63 @@ int StackIndex(const QWidget* w) { return w->parentWidget()->children().indexOf(
 
 QWidget* Control(TForm1& f, const QString& name) {
     QWidget* w = f.findChild<QWidget*>(name);
-    if (!w) qWarning("no control %s", qPrintable(name));
+    if (!w) QTest::qFail(qPrintable("no control " + name), __FILE__, __LINE__);
     return w;
 }
+
+// A window of the skin with nothing but an outline: the reference shapes.
+class OutlineProbe : public TSkinForm {
+public:
+    OutlineProbe(int width, int height, int c) : TSkinForm(nullptr, QStringLiteral("Probe"), width, height) {
+        SetRoundedOutline(width, height, c);
+    }
+    bool InDragZone(QPoint) const override { return false; }
+};
+
+// What creation has done on disk, in order, as the file system reports it:
+// "store" (the settings file replaced), "intro" (upload.avi written) and
+// "texts" (the language file read), each at its first occurrence.
+class CreationTrace {
+public:
+    CreationTrace(const std::string& keyFolder, const std::string& appDir) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        keyWatch_ = inotify_add_watch(fd_, keyFolder.c_str(), IN_MOVED_TO);
+        appWatch_ = inotify_add_watch(fd_, appDir.c_str(), IN_CLOSE_WRITE | IN_OPEN);
+    }
+    ~CreationTrace() { close(fd_); }
+    bool Watching() const { return fd_ >= 0 && keyWatch_ >= 0 && appWatch_ >= 0; }
+
+    QStringList Steps() {
+        alignas(inotify_event) char buf[16384];
+        for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                const QString name = e->len ? QString::fromUtf8(e->name) : QString();
+                QString step;
+                if (e->wd == keyWatch_ && name == QLatin1String(SettingsValuesFileName)) step = "store";
+                if (e->wd == appWatch_ && (e->mask & IN_CLOSE_WRITE) && name == "upload.avi") step = "intro";
+                if (e->wd == appWatch_ && (e->mask & IN_OPEN) && name == "English.ini") step = "texts";
+                if (!step.isEmpty() && !steps_.contains(step)) steps_ << step;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return steps_;
+    }
+
+private:
+    int fd_ = -1, keyWatch_ = -1, appWatch_ = -1;
+    QStringList steps_;
+};
+
+// A recording worker link that looks at the window when the worker starts.
+class WatchingWorkerLink : public apptest::RecordingWorkerLink {
+public:
+    std::function<void()> OnStart;
+    void StartWorker(std::function<void(int)> callBack) override {
+        if (OnStart) OnStart();
+        RecordingWorkerLink::StartWorker(std::move(callBack));
+    }
+};
 
 void WriteStoreLanguage(const std::string& configHome, int language) {
     SettingsKey key;
@@ -128,6 +186,11 @@ private slots:
         QVERIFY(m.contains(QPoint(4, 4)));
         QVERIFY(m.contains(QPoint(320, 0)));
         QVERIFY(m.contains(QPoint(639, 200)));
+        // Corner ellipses of 9 x 9 over the whole window: the shape of the
+        // 9 outline, which smaller and larger corners do not give.
+        QCOMPARE(m, OutlineProbe(640, 413, 9).mask());
+        for (int other : {4, 6, 8, 12, 20})
+            QVERIFY2(m != OutlineProbe(640, 413, other).mask(), qPrintable(QString::number(other)));
     }
 
     void stepHeadingsAreSizedToTheirText() {
@@ -240,6 +303,47 @@ private slots:
         QCOMPARE(ReadSettingsNumber(key, "Language").value_or(0), 1);
         QVERIFY(LanguageFile.has_value());
         QCOMPARE(LanguageFile->path, fx.AppFolder.file("English.ini"));
+    }
+
+    // Creation in its order: the outline, the registry step, the animation
+    // file, the language file with the start texts, then the worker and
+    // its probe.
+    void creationStepsComeInTheirOrder() {
+        MainWindowFixture fx;
+        QVERIFY(testsupport::WriteFileBytes(fx.AppFolder.file("English.ini"), "[General]\nStep=Stage\n"));
+        const std::string keyFolder = SettingsKeyFolder(fx.ConfigHome.path(), VelmoraKeyPath);
+        std::filesystem::create_directories(keyFolder);
+        CreationTrace trace(keyFolder, fx.AppFolder.path());
+        QVERIFY(trace.Watching());
+
+        WatchingWorkerLink worker;
+        QStringList atStart;
+        bool outlined = false;
+        QString stepText;
+        std::string appDir;
+        worker.OnStart = [&] {
+            atStart = trace.Steps();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("Form1")) {
+                    outlined = !w->mask().isEmpty();
+                    if (auto* label = w->findChild<QLabel*>(QStringLiteral("StepLabel1"))) stepText = label->text();
+                }
+            appDir = AppDir;
+        };
+        TForm1Setup setup;
+        setup.AppDir = fx.AppFolder.path();
+        setup.ConfigHome = fx.ConfigHome.path();
+        setup.Worker = &worker;
+        setup.OpenDialog = &fx.OpenDialog;
+        setup.Shell = &fx.Shell;
+        setup.Help = &fx.Help;
+        TForm1 f(setup);
+        QCOMPARE(atStart, QStringList({"store", "intro", "texts"}));
+        QVERIFY(outlined);
+        QCOMPARE(stepText, QStringLiteral("Stage 1"));
+        QCOMPARE(appDir, fx.AppFolder.path());
+        QCOMPARE(worker.Calls, QStringList({"start", "probe"}));
+        f.close();
     }
 
     void withoutLanguageFileEveryTextIsTheBuiltInDefault() {
@@ -382,6 +486,7 @@ private slots:
         fx.Create();
         TForm1& f = fx.Form();
         QVERIFY(!f.Image1->HasPicture());
+        f.PhotoReady = true;  // whatever it was, the first activation clears it
         QVERIFY(fx.Show());
         QVERIFY(f.Image1->HasPicture());
         QCOMPARE(f.Image1->Picture().cacheKey(), f.Smile1->Picture().cacheKey());
@@ -423,6 +528,36 @@ private slots:
         QCOMPARE(fx.Windows.Form2b->objectName(), QStringLiteral("Form2b"));
         QCOMPARE(fx.Windows.Form4b->parentWidget(), &fx.Form());
         QVERIFY(fx.Windows.Form3->isHidden());
+        // The main window's children keep the order they were made in.
+        QStringList order;
+        for (QObject* child : fx.Form().children())
+            if (qobject_cast<TSkinForm*>(child)) order << child->objectName();
+        QCOMPARE(order, QStringList({"Form2a", "Form2b", "Form3", "Form4a", "Form4b"}));
+    }
+
+    void bothTimersTickEveryHalfSecond() {
+        MainWindowFixture fx;
+        fx.Create();
+        QVERIFY(fx.Show());
+        TForm1& f = fx.Form();
+        for (QTimer* t : {f.AviTimer1, f.AviTimer2}) {
+            QCOMPARE(t->interval(), 500);
+            QVERIFY(!t->isActive());
+            QVERIFY(!t->isSingleShot());
+        }
+        const std::string photo = fx.AppFolder.file("me.jpg");
+        QVERIFY(apptest::WritePortraitJpeg(photo, 320, 240));
+        QVERIFY(apptest::BrowseAndMark(fx, QString::fromStdString(photo), {120, 100}, {200, 100}, 0));
+        QVERIFY(f.PhotoReady);
+        f.UnrollPauseMs = 0;
+        f.AviPlayer->setClock([] { return qint64(0); });
+        f.StartClick();
+        QVERIFY(f.AviTimer1->isActive());
+        QCOMPARE(f.AviTimer1->interval(), 500);
+        apptest::EndIntro(f);
+        QVERIFY(!f.AviTimer1->isActive());
+        QVERIFY(f.AviTimer2->isActive());
+        QCOMPARE(f.AviTimer2->interval(), 500);
     }
 
     void screenshotOfTheMainWindow() {

@@ -50,7 +50,7 @@ public:
     explicit FlowFixture(const std::function<void(const std::string&)>& prepare = {}) {
         if (prepare) prepare(AppFolder.path());
         Create();
-        if (!Show()) qWarning("main window not exposed");
+        if (!Show()) apptest::SetUpFailed("main window not exposed");
         apptest::HoldRequestTimers(Form());
     }
 
@@ -58,10 +58,10 @@ public:
 
     void ChoosePhoto() {
         photo = AppFolder.file("me.jpg");
-        if (!apptest::WritePortraitJpeg(photo, 320, 240)) qWarning("photo not written");
+        if (!apptest::WritePortraitJpeg(photo, 320, 240)) apptest::SetUpFailed("photo not written");
         if (!apptest::BrowseAndMark(*this, QString::fromStdString(photo), {120, 100}, {200, 101}, 1))
-            qWarning("preview not shown");
-        if (!F().PhotoReady) qWarning("photo not ready");
+            apptest::SetUpFailed("preview not shown");
+        if (!F().PhotoReady) apptest::SetUpFailed("photo not ready");
     }
     void EndIntro() { apptest::EndIntro(F()); }
     void Tick(int times = 1) { apptest::TickWaiting(F(), times); }

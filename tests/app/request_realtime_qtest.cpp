@@ -105,14 +105,14 @@ public:
         }
         RealWorker = true;
         Create();
-        if (!Show()) qWarning("main window not exposed");
+        if (!Show()) apptest::SetUpFailed("main window not exposed");
     }
     TForm1& F() { return Form(); }
     void ChoosePhoto() {
         const std::string path = AppFolder.file("me.jpg");
         apptest::WritePortraitJpeg(path, 320, 240);
         if (!apptest::BrowseAndMark(*this, QString::fromStdString(path), {120, 100}, {200, 101}, 1))
-            qWarning("preview not shown");
+            apptest::SetUpFailed("preview not shown");
     }
 };
 

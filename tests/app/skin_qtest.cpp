@@ -13,16 +13,19 @@ namespace {
 // A point on the background outside the drag zone.
 const QPoint kBackground(20, 300);
 
+// The lit buttons by name. Every skin button must show exactly one of its
+// pictures: a button showing both or neither is listed as "broken <name>",
+// so no expected list can match it.
 QStringList LitButtons(TForm1& f) {
     QStringList lit;
-    for (TSkinPicture* b : f.findChildren<TSkinPicture*>()) {
+    // The window's own controls, not those of its dialogs.
+    for (TSkinPicture* b : f.findChildren<TSkinPicture*>(Qt::FindDirectChildrenOnly)) {
         const QString n = b->objectName();
-        if (n.endsWith(QLatin1Char('B')) && n != QLatin1String("StartB") && !b->isHidden()) {
-            // Invariant of every skin button: exactly one of A and B shows.
-            TSkinPicture* a = f.findChild<TSkinPicture*>(n.left(n.size() - 1) + QLatin1Char('A'));
-            if (!a || !a->isHidden()) qWarning("%s and its A picture both show", qPrintable(n));
-            lit << n.left(n.size() - 1);
-        }
+        if (!n.endsWith(QLatin1Char('B')) || n == QLatin1String("StartB")) continue;
+        const QString button = n.left(n.size() - 1);
+        TSkinPicture* a = f.findChild<TSkinPicture*>(button + QLatin1Char('A'), Qt::FindDirectChildrenOnly);
+        if (!a || a->isHidden() == b->isHidden()) lit << QStringLiteral("broken ") + button;
+        else if (!b->isHidden()) lit << button;
     }
     lit.sort();
     return lit;
@@ -31,7 +34,7 @@ QStringList LitButtons(TForm1& f) {
 struct ShownWindow : MainWindowFixture {
     ShownWindow() {
         Create();
-        if (!Show()) qWarning("main window not exposed");
+        if (!Show()) apptest::SetUpFailed("main window not exposed");
     }
 };
 
