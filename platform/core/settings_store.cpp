@@ -283,12 +283,6 @@ bool Put(SettingsKey& key, const std::string& name, SettingsValueType type, cons
 
 }  // namespace
 
-std::string FormatSettingsValues(const std::vector<SettingsValue>& values) {
-    std::string text = StoreHeader;
-    for (const SettingsValue& v : values) text += ValueLine(v) + '\n';
-    return text;
-}
-
 std::vector<SettingsValue> ParseSettingsValues(const std::string& text) {
     return ParseLines(SplitLines(text));
 }

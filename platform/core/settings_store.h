@@ -74,8 +74,6 @@ std::optional<std::int32_t> ReadSettingsNumber(const SettingsKey& key, const std
 // A number used as a truth value: 0 false, any other true.
 std::optional<bool> ReadSettingsBool(const SettingsKey& key, const std::string& name);
 
-// The store file's text for a set of values, and the values read back from
-// such a text (lines that are not values are skipped; of lines naming the
-// same value the first counts).
-std::string FormatSettingsValues(const std::vector<SettingsValue>& values);
+// The values read from a store file's text (lines that are not values are
+// skipped; of lines naming the same value the first counts).
 std::vector<SettingsValue> ParseSettingsValues(const std::string& text);

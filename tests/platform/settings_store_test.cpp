@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/env_guard.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -35,23 +36,8 @@ TEST(SettingsKeyFolder, KeyPathBecomesFolders) {
     EXPECT_EQ(SettingsKeyFolder("", "A"), "");
 }
 
-class EnvGuard {
-public:
-    explicit EnvGuard(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) saved_ = v;
-    }
-    ~EnvGuard() {
-        if (saved_) setenv(name_, saved_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 TEST(SettingsConfigHome, XdgConfigHomeWhenAbsoluteElseHomeConfig) {
-    EnvGuard xdg("XDG_CONFIG_HOME"), home("HOME");
+    testsupport::EnvGuard xdg("XDG_CONFIG_HOME"), home("HOME");
     setenv("HOME", "/home/someone", 1);
     setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);
     EXPECT_EQ(SettingsConfigHome(), "/elsewhere/config");

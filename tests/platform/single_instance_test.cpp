@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "support/env_guard.h"
 #include "support/test_paths.h"
 
 extern char** environ;
@@ -27,21 +28,6 @@ public:
 
 private:
     testsupport::TempDir base_;
-};
-
-class EnvGuard {
-public:
-    explicit EnvGuard(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) saved_ = v;
-    }
-    ~EnvGuard() {
-        if (saved_) setenv(name_, saved_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
 };
 
 // A second process that takes the guard and holds it until told to end (or
@@ -120,7 +106,7 @@ TEST(InstanceLockPath, UsersRuntimeFolderOrPrivateFallback) {
 // without XDG_RUNTIME_DIR, a script that points it elsewhere), one user's
 // starts meet one guard.
 TEST(InstanceGuard, OneUserMeetsOneGuardWhateverTheEnvironment) {
-    EnvGuard runtimeVar("XDG_RUNTIME_DIR"), tmpVar("TMPDIR");
+    testsupport::EnvGuard runtimeVar("XDG_RUNTIME_DIR"), tmpVar("TMPDIR");
     testsupport::TempDir elsewhere, other;
     const std::string name = "VelmoraGuardTest-" + std::to_string(getpid());
     setenv("XDG_RUNTIME_DIR", elsewhere.path().c_str(), 1);
