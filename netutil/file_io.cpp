@@ -5,7 +5,35 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
+
+namespace {
+
+// Bytes of memory the machine has; a file larger than that cannot be held.
+std::uint64_t PhysicalMemoryBytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+// Room for `size` bytes; false when it cannot be had.
+bool MakeRoom(std::string& data, std::uint64_t size) {
+    if (size > PhysicalMemoryBytes() || size > data.max_size()) return false;
+    try {
+        data.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string FileToString(const std::string& fileName) {
     std::string path = ExpandPath(fileName);
@@ -15,7 +43,10 @@ std::string FileToString(const std::string& fileName) {
     std::string data;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        data.resize(static_cast<std::size_t>(st.st_size));
+        if (!MakeRoom(data, static_cast<std::uint64_t>(st.st_size))) {
+            ::close(fd);
+            return {};
+        }
         std::size_t got = 0;
         // The kernel may hand a large file over in several reads.
         while (got < data.size()) {

@@ -23,7 +23,8 @@ std::string ExecutableFolder();
 // root, no StartDir for a relative name, a NUL byte in the name).
 std::string ExpandPath(const std::string& path);
 
-// The whole file as bytes; empty when it is missing or cannot be read.
+// The whole file as bytes; empty when it is missing or cannot be read, or is
+// larger than the machine's memory or than the memory that can be had.
 std::string FileToString(const std::string& fileName);
 
 // Creates or replaces the file with exactly these bytes; true when every byte

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,21 @@ TEST_F(FileHelpers, FileToStringOfReadOnlyEmptyAndMissingFiles) {
     EXPECT_EQ(FileToString(tmp.file("empty")), "");
     EXPECT_EQ(FileToString(tmp.file("missing")), "");
     EXPECT_EQ(FileToString(tmp.path()), "") << "a folder is no file";
+}
+
+TEST_F(FileHelpers, FileToStringOfAFileLargerThanMemoryIsEmpty) {
+    // Sparse: it takes no disk space, and it is never read.
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    ASSERT_GT(pages, 0);
+    ASSERT_GT(pageSize, 0);
+    const off_t size = static_cast<off_t>(pages) * pageSize * 4;
+    ASSERT_TRUE(testsupport::WriteFileBytes(tmp.file("huge.jpg"), "\xFF\xD8"));
+    ASSERT_EQ(::truncate(tmp.file("huge.jpg").c_str(), size), 0) << std::strerror(errno);
+    EXPECT_EQ(FileToString(tmp.file("huge.jpg")), "");
+    // The same file cut back to size reads as before.
+    ASSERT_EQ(::truncate(tmp.file("huge.jpg").c_str(), 2), 0);
+    EXPECT_EQ(FileToString(tmp.file("huge.jpg")), "\xFF\xD8");
 }
 
 TEST_F(FileHelpers, FileToStringOfAFolderNamedWithDots) {
