@@ -4,6 +4,8 @@
 
 int CookieList::ParseCookie(const std::string& setCookie) {
     std::string text = TrimControlAndBlank(setCookie);
+    // Our Cookie header would carry a line break into every later request.
+    if (text.find_first_of("\r\n") != std::string::npos) return -1;
     std::size_t eq = text.find('=');
     if (eq == std::string::npos) return -1;
     std::size_t end = text.find(';', eq + 1);

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -30,6 +31,8 @@ std::string Lower(std::string s) {
 }
 
 bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 // A signed decimal number ("-5", "+7", "42"); false for anything else,
 // including a value beyond 64 bits.
@@ -103,8 +106,11 @@ void ReserveBody(std::string& body, std::size_t needed) {
 THttpCli::THttpCli() {
     DefaultHeaders.Add("Accept", "*/*");
     DefaultHeaders.Add("User-Agent", HttpUserAgent);
+    Sock.Interrupt = &Interrupt;
     Sock.Open();
 }
+
+void THttpCli::Cancel() { Interrupt.Raise(); }
 
 bool THttpCli::GetUrl() { return Request("GET", nullptr); }
 
@@ -114,6 +120,9 @@ bool THttpCli::Request(const char* method, const TMime* form) {
     StatusLine.clear();
     ResponseHeaders.Clear();
     ResponseBody.clear();
+    // A line break would end the request line early and let the rest pass
+    // for a header of ours.
+    if (Interrupt.Raised() || HasLineBreak(Url)) return false;
 
     // No read starts later than one socket wait before the limit, so the
     // last read still ends within it.
@@ -144,9 +153,16 @@ bool THttpCli::Request(const char* method, const TMime* form) {
         deadline_ = Clock::time_point::max();
         return false;
     }
-    wire = std::string();
+    if (form) wire = std::string();  // a GET may have to go out again
 
-    const bool answered = ReadResponse();
+    bool answered = ReadResponse();
+    if (!answered && !form && WorthSendingAgain()) {
+        DropConnection();
+        if (OpenConnection(url.Host, port)) {
+            if (SendRequest(wire)) answered = ReadResponse();
+            else DropConnection();
+        }
+    }
     if (!answered) {
         StatusLine.clear();
         ResponseHeaders.Clear();
@@ -161,12 +177,16 @@ void THttpCli::BuildRequestHeaders() {
     RequestHeaders.Clear();
     RequestHeaders.Add("Host", url.Host);
     RequestHeaders.AddAll(DefaultHeaders);
-    if (!Referer.empty()) RequestHeaders.Add("Referer", Referer);
+    if (!Referer.empty() && !HasLineBreak(Referer)) RequestHeaders.Add("Referer", Referer);
     if (Cookies.Count() > 0) RequestHeaders.Add("Cookie", Cookies.CookieText());
 }
 
 bool THttpCli::OpenConnection(const std::string& host, std::int32_t port) {
-    if (host == ConnectedHost && port == ConnectedPort && Sock.Handle != 0 && !Sock.IsBroken()) return true;
+    // Between answers a kept connection is silent: a byte waiting on it now
+    // answers no request of ours.
+    reused_ = host == ConnectedHost && port == ConnectedPort && Sock.Handle != 0 && !Sock.IsBroken() &&
+              Sock.PendingSize() == 0 && Sock.Available() == 0;
+    if (reused_) return true;
     Sock.Close();
     ConnectedHost = host;
     ConnectedPort = port;
@@ -191,6 +211,13 @@ bool THttpCli::SendRequest(const std::string& wire) {
 
 bool THttpCli::PastDeadline() const { return Clock::now() >= deadline_; }
 
+bool THttpCli::WorthSendingAgain() const {
+    // The server closed the idle connection just as the request went out.
+    // A silent server or our own cancelling is no reason to try again.
+    return reused_ && !answerBegan_ && Sock.LastError != ETIMEDOUT && Sock.LastError != ECANCELED &&
+           !PastDeadline();
+}
+
 void THttpCli::DropConnection() {
     Sock.ShutdownSend();
     Sock.ShutdownBoth();
@@ -199,6 +226,7 @@ void THttpCli::DropConnection() {
 
 bool THttpCli::ReadBoundedLine(std::string& line) {
     line.clear();
+    lineBytes_ = 0;
     bool crSeen = false;
     for (;;) {
         if (Sock.PendingSize() == 0 && PastDeadline()) {
@@ -207,6 +235,7 @@ bool THttpCli::ReadBoundedLine(std::string& line) {
         }
         char c;
         if (!Sock.ReadByte(c)) return true;  // the end of the stream ends the line
+        ++lineBytes_;
         if (c == '\n') return true;
         if (c == '\r' && !crSeen) {
             crSeen = true;
@@ -239,7 +268,9 @@ void THttpCli::ReadHeaderBlock(HeaderList& list) {
 bool THttpCli::ReadResponse() {
     cutShort_ = false;
     std::string status;
-    if (!ReadBoundedLine(status) || status.empty()) {
+    const bool lineRead = ReadBoundedLine(status);
+    answerBegan_ = lineBytes_ > 0;
+    if (!lineRead || status.empty()) {
         if (cutShort_) DropConnection();
         return false;
     }
@@ -249,7 +280,9 @@ bool THttpCli::ReadResponse() {
     std::vector<std::string> setCookies;
     ResponseHeaders.GetAll("Set-Cookie", setCookies);
     for (const std::string& value : setCookies) Cookies.ParseCookie(value);
-    if (cutShort_) {
+    // A header block that ended in a failure (a time-out among others) has
+    // no body to follow: waiting for one would only cost another wait.
+    if (cutShort_ || Sock.LastError != 0) {
         DropConnection();
         return true;
     }
@@ -287,7 +320,8 @@ bool THttpCli::ReadResponse() {
         break;
     }
 
-    if (!keep || cutShort_) DropConnection();
+    // Bytes beyond a counted body are no answer to anything we sent.
+    if (!keep || cutShort_ || (mode == Framing::Exact && Sock.PendingSize() > 0)) DropConnection();
     return true;
 }
 

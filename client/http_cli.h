@@ -13,6 +13,13 @@
 // request's sending starts once the request's time limit, less one socket
 // wait, has passed, so with the socket limits of TSock a whole request ends
 // within RequestTimeLimitMs whatever the server does.
+//
+// Line breaks never travel from an answer into a request: a Set-Cookie value
+// holding one is dropped, a Url holding one is not requested and a Referer
+// holding one is not sent. A kept connection is used again only while no
+// unread byte waits on it. A GET that finds its kept connection closed by the
+// server before any byte of the answer arrived goes out once more on a new
+// connection; a POST never does.
 #include <chrono>
 #include <cstdint>
 #include <cstddef>
@@ -47,6 +54,8 @@ struct THttpCli {
 
     // Whole-request time limit (tests shorten it).
     int RequestTimeLimitMs = DefaultRequestTimeLimitMs;
+    // Raised by Cancel; Sock watches it.
+    SockInterrupt Interrupt;
 
     THttpCli();
     THttpCli(const THttpCli&) = delete;
@@ -56,6 +65,9 @@ struct THttpCli {
     bool GetUrl();
     // POST of the finished form to Url; true when an answer arrived.
     bool PostForm(const TMime& form);
+    // Any thread: ends the request in flight at once and fails every later
+    // one without touching the network. For good: the client is done.
+    void Cancel();
 
     // The steps of a request, usable on their own (an answer can be read from
     // any connected Sock).
@@ -86,8 +98,13 @@ private:
     std::int64_t ReadCounted(std::string& body, std::int64_t count);
     // Ends the connection so that the next request connects anew.
     void DropConnection();
+    // Whether a GET whose answer failed on a kept connection goes out again.
+    bool WorthSendingAgain() const;
 
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     bool cutShort_ = false;  // the answer being read hit a limit
+    bool reused_ = false;    // the last OpenConnection kept the connection it had
+    std::size_t lineBytes_ = 0;  // bytes the last ReadBoundedLine consumed, line end included
+    bool answerBegan_ = false;   // a byte of the answer being read arrived
     std::string scratch_;    // receive buffer, allocated on first use
 };

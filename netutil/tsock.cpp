@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,12 +22,14 @@ constexpr std::size_t kMaxRefill = 1 << 20;
 constexpr std::size_t kStringBlock = 64 * 1024;
 
 // Waits until the socket is ready for `events`; 0 when ready, else an errno
-// (ETIMEDOUT when nothing happened within `ms`).
-int WaitReady(int fd, short events, int ms) {
-    pollfd p{fd, events, 0};
+// (ETIMEDOUT when nothing happened within `ms`, ECANCELED when `wakeFd`
+// became readable first).
+int WaitReady(int fd, short events, int ms, int wakeFd) {
+    pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    const nfds_t count = wakeFd >= 0 ? 2 : 1;
     for (;;) {
-        int r = ::poll(&p, 1, ms);
-        if (r > 0) return 0;
+        int r = ::poll(p, count, ms);
+        if (r > 0) return count == 2 && p[1].revents != 0 ? ECANCELED : 0;
         if (r == 0) return ETIMEDOUT;
         if (errno != EINTR) return errno;
     }
@@ -41,6 +44,21 @@ sockaddr_in MakeAddress(std::uint32_t address, int port) {
 }
 
 }  // namespace
+
+SockInterrupt::SockInterrupt() : WakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+SockInterrupt::~SockInterrupt() {
+    if (WakeFd >= 0) ::close(WakeFd);
+}
+
+void SockInterrupt::Raise() {
+    raised_.store(true, std::memory_order_release);
+    if (WakeFd >= 0) {
+        const std::uint64_t one = 1;
+        // Never read back, so the descriptor stays readable.
+        [[maybe_unused]] ssize_t n = ::write(WakeFd, &one, sizeof one);
+    }
+}
 
 SockTimeouts& SockLimits() {
     static SockTimeouts limits;
@@ -71,7 +89,7 @@ std::uint32_t ResolveHost(const std::string& host) {
 
 TSock::TSock(TSock&& other) noexcept
     : Handle(other.Handle), LastError(other.LastError), Pending(std::move(other.Pending)),
-      PendingPos(other.PendingPos) {
+      PendingPos(other.PendingPos), Interrupt(other.Interrupt) {
     other.Handle = 0;
     other.Pending.clear();
     other.PendingPos = 0;
@@ -84,6 +102,7 @@ TSock& TSock::operator=(TSock&& other) noexcept {
         LastError = other.LastError;
         Pending = std::move(other.Pending);
         PendingPos = other.PendingPos;
+        Interrupt = other.Interrupt;
         other.Handle = 0;
         other.Pending.clear();
         other.PendingPos = 0;
@@ -94,6 +113,17 @@ TSock& TSock::operator=(TSock&& other) noexcept {
 TSock::~TSock() { Close(); }
 
 void TSock::Fail(int error) { LastError = error != 0 ? error : EIO; }
+
+bool TSock::Interrupted() {
+    if (!Interrupt || !Interrupt->Raised()) return false;
+    Fail(ECANCELED);
+    return true;
+}
+
+int TSock::Wait(short events, int ms) {
+    if (Interrupted()) return ECANCELED;
+    return WaitReady(Handle, events, ms, Interrupt ? Interrupt->WakeFd : -1);
+}
 
 void TSock::Open() {
     // A socket still open here would leak its descriptor.
@@ -150,6 +180,10 @@ bool TSock::Connect(std::uint32_t address, int port) {
         Fail(EBADF);
         return false;
     }
+    if (Interrupted()) {
+        Close();
+        return false;
+    }
     // Non-blocking only while connecting, so the wait can have a limit.
     int flags = ::fcntl(Handle, F_GETFL);
     int error = 0;
@@ -160,7 +194,7 @@ bool TSock::Connect(std::uint32_t address, int port) {
         if (::connect(Handle, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
             error = errno;
             if (error == EINPROGRESS || error == EINTR) {
-                error = WaitReady(Handle, POLLOUT, SockLimits().ConnectMs);
+                error = Wait(POLLOUT, SockLimits().ConnectMs);
                 if (error == 0) {
                     int soError = 0;
                     socklen_t len = sizeof soError;
@@ -185,6 +219,7 @@ std::int64_t TSock::Send(const void* buffer, std::size_t length) {
         Fail(EBADF);
         return 0;
     }
+    if (Interrupted()) return 0;
     const char* p = static_cast<const char*>(buffer);
     std::size_t done = 0;
     // Like one blocking send, but a peer that takes nothing for IoMs fails it.
@@ -197,7 +232,7 @@ std::int64_t TSock::Send(const void* buffer, std::size_t length) {
         if (n < 0 && errno == EINTR) continue;
         int error = (n < 0) ? errno : EIO;
         if (error == EAGAIN || error == EWOULDBLOCK)
-            error = WaitReady(Handle, POLLOUT, SockLimits().IoMs);
+            error = Wait(POLLOUT, SockLimits().IoMs);
         if (error != 0) {
             Fail(error);
             return 0;
@@ -228,7 +263,7 @@ std::int64_t TSock::Recv(void* buffer, std::size_t size) {
     }
     if (size == 0) return 0;
     for (;;) {
-        int error = WaitReady(Handle, POLLIN, SockLimits().IoMs);
+        int error = Wait(POLLIN, SockLimits().IoMs);
         if (error != 0) {
             Fail(error);
             return 0;

@@ -5,6 +5,7 @@
 // Failures never throw: a failed call records its errno in LastError and the
 // operation gives 0, false or an empty result. LastError stays set until the
 // next Open.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,12 +26,33 @@ void CleanupSockets();
 // first address found, or 0 when the name does not resolve.
 std::uint32_t ResolveHost(const std::string& host);
 
+// Lets another thread end the waits of the sockets that watch it: once
+// raised, every wait of theirs returns at once and every later connect,
+// send and receive fails with ECANCELED. It stays raised for good.
+struct SockInterrupt {
+    SockInterrupt();
+    ~SockInterrupt();
+    SockInterrupt(const SockInterrupt&) = delete;
+    SockInterrupt& operator=(const SockInterrupt&) = delete;
+
+    // Any thread.
+    void Raise();
+    bool Raised() const { return raised_.load(std::memory_order_acquire); }
+
+    int WakeFd = -1;  // readable once raised; -1 when none could be had
+
+private:
+    std::atomic<bool> raised_{false};
+};
+
 struct TSock {
     int Handle = 0;     // the socket; 0 means none
     int LastError = 0;  // errno of the last failed call since Open; 0 when none
     // Received bytes; those from PendingPos on are not consumed yet.
     std::string Pending;
     std::size_t PendingPos = 0;
+    // Watched by every wait when set; not owned, kept across Open and Close.
+    const SockInterrupt* Interrupt = nullptr;
 
     TSock() = default;
     TSock(const TSock&) = delete;
@@ -80,5 +102,10 @@ struct TSock {
 
 private:
     bool FillPending();
+    // Whether the interrupt is raised; records ECANCELED when it is.
+    bool Interrupted();
+    // Waits until the socket is ready for `events` or the interrupt is
+    // raised; 0 when ready, else an errno.
+    int Wait(short events, int ms);
     void Fail(int error);
 };

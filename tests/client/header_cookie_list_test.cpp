@@ -105,6 +105,18 @@ TEST(CookieList, ParseCookieForms) {
     }
 }
 
+TEST(CookieList, ValueHoldingALineBreakIsDroppedWhole) {
+    CookieList l;
+    ASSERT_EQ(l.ParseCookie("a=1"), 0);
+    for (const std::string value : {"a=b\rX-Inj: 1", "c=d\nX-Inj: 1", "e=f; path=/\r\nX: 1", "g\r=h"}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(l.ParseCookie(value), -1);
+    }
+    EXPECT_EQ(PairsOf(l), (Pairs{{"a", "1"}}));  // not even replaced
+    EXPECT_EQ(l.ParseCookie("a=2\r\n"), 0);      // line ends around the value are trimmed, as before
+    EXPECT_EQ(l.CookieText(), "a=2");
+}
+
 TEST(CookieList, CookieText) {
     CookieList l;
     EXPECT_EQ(l.CookieText(), "");

@@ -2,8 +2,12 @@
 // connection reuse, every framing rule of the answer, cookies, and servers
 // that misbehave.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/http_cli.h"
@@ -39,6 +43,23 @@ bool Get(THttpCli& client, const std::string& url) {
 }
 
 Reply KeepAlive(const std::string& body) { return {Answer("200 OK", "Connection: Keep-Alive\r\n", body)}; }
+
+// Whether the client's socket is still connected to a peer (a connection it
+// keeps), rather than a fresh unconnected one.
+bool Connected(const THttpCli& client) {
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    return client.Sock.Handle != 0 && ::getpeername(client.Sock.Handle, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+}
+
+// Every CR of the bytes is followed by LF and every LF follows a CR.
+bool OnlyCrLfLineEnds(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) return false;
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
+    }
+    return true;
+}
 
 TEST(HttpRequestBytes, GetCarriesExactlyTheFixedHeadersThenRefererAndCookieWhenSet) {
     ScriptServer server([](const Request& r) {
@@ -92,6 +113,37 @@ TEST(HttpRequestBytes, PostSendsTheFormAfterContentTypeCacheControlAndItsLength)
     EXPECT_NE(form.Body.find(photo), std::string::npos);
 }
 
+TEST(HttpRequestBytes, NoLineBreakOfAnAnswerReachesARequest) {
+    ScriptServer server([](const Request& r) {
+        if (r.Path() == "/set")
+            return Reply{"HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nSet-Cookie: a=b\r\rX-Inj: 1\r\n"
+                         "Set-Cookie: ok=1\r\nSet-Cookie: c=d\r\rX-Inj: 2; path=/\r\nContent-Length: 0\r\n\r\n"};
+        return KeepAlive("");
+    });
+    THttpCli client;
+    ASSERT_TRUE(Get(client, server.BaseUrl() + "/set"));
+    EXPECT_EQ(client.Cookies.CookieText(), "ok=1");
+
+    client.Referer = server.BaseUrl() + "/set\rX-Ref: 1";
+    ASSERT_TRUE(Get(client, server.BaseUrl() + "/check"));
+    // A Location holding a line break, followed as a URL, is not requested.
+    for (const char* tail : {"/r\rX-Url: 1", "/r\nX-Url: 1"}) {
+        SCOPED_TRACE(tail);
+        EXPECT_FALSE(Get(client, server.BaseUrl() + tail));
+        EXPECT_EQ(client.StatusLine, "");
+    }
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const Request& check = requests[1];
+    EXPECT_EQ(check.Header("Cookie"), "ok=1");
+    EXPECT_FALSE(check.HasHeader("Referer"));
+    for (const Request& r : requests) {
+        EXPECT_TRUE(OnlyCrLfLineEnds(r.raw)) << r.raw;
+        EXPECT_EQ(r.raw.find("X-"), std::string::npos) << r.raw;
+    }
+}
+
 TEST(HttpConnections, KeptAliveConnectionServesTheSameHostAndPortOnly) {
     ScriptServer first([](const Request&) { return KeepAlive("1"); });
     ScriptServer second([](const Request&) { return KeepAlive("2"); });
@@ -131,11 +183,13 @@ TEST(HttpConnections, AnswerWithoutConnectionHeaderClosesTheConnection) {
 }
 
 TEST(HttpConnections, PortTextIsHonouredAndLeftOutOfTheHostHeader) {
-    ScriptServer server([](const Request&) { return KeepAlive("8080"); }, 8080);
-    if (!server.Listening()) GTEST_SKIP() << "port 8080 is taken on this machine";
+    // The port of the system's choice is never 80, so only the URL's port
+    // text can lead the client there.
+    ScriptServer server([](const Request&) { return KeepAlive("this port"); });
+    ASSERT_TRUE(server.Listening());
     THttpCli client;
-    ASSERT_TRUE(Get(client, "http://127.0.0.1:8080/p"));
-    EXPECT_EQ(client.ResponseBody, "8080");
+    ASSERT_TRUE(Get(client, "http://127.0.0.1:" + std::to_string(server.Port()) + "/p"));
+    EXPECT_EQ(client.ResponseBody, "this port");
     EXPECT_EQ(server.Requests().at(0).Header("Host"), "127.0.0.1");
 }
 
@@ -205,6 +259,8 @@ TEST(HttpFraming, EachRuleReadsTheRightBodyAndKeepsOrClosesTheConnection) {
          false, "hello", true},
         {"read to the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end", true, "until the end", false},
         {"read to the close, no Connection", "HTTP/1.1 200 OK\r\n\r\nraw", true, "raw", false},
+        {"read to the close although keep-alive", "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\n\r\nto the end", true,
+         "to the end", false},
         {"comma with keep: no body, kept", "HTTP/1.1 200 OK\r\nConnection: Keep-Alive, TE\r\n\r\n", false, "", true},
         {"comma without keep: no body, closed", "HTTP/1.1 200 OK\r\nConnection: close, TE\r\n\r\n", false, "", false},
         {"negative Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\nConnection: keep-alive\r\n\r\n", false, "",
@@ -223,10 +279,122 @@ TEST(HttpFraming, EachRuleReadsTheRightBodyAndKeepsOrClosesTheConnection) {
         THttpCli client;
         ASSERT_TRUE(Get(client, server.BaseUrl() + "/first"));
         EXPECT_EQ(client.ResponseBody, c.body);
+        // A connection not kept is ended at once, not left for the next
+        // request to find broken.
+        EXPECT_EQ(Connected(client), c.kept);
         ASSERT_TRUE(Get(client, server.BaseUrl() + "/next"));
         EXPECT_EQ(client.ResponseBody, "next");
         EXPECT_EQ(server.Connections(), c.kept ? 1 : 2);
     }
+}
+
+TEST(HttpFraming, ReadingToTheCloseFirstEndsOurSendingSide) {
+    // This server finishes its answer only once the client has said that it
+    // sends nothing more; a client that waits without saying so gets the
+    // first part only, at the end of its own time limit.
+    ShortLimits limits(5000, 1000);
+    ScriptServer server([](const Request&) { return Reply::AfterFin("HTTP/1.1 200 OK\r\n\r\nhead-", "after-fin"); });
+    THttpCli client;
+    ASSERT_TRUE(Get(client, server.BaseUrl() + "/"));
+    EXPECT_EQ(client.ResponseBody, "head-after-fin");
+}
+
+TEST(HttpConnections, BytesBeyondACountedBodyAreNoAnswerAndEndTheConnection) {
+    const std::string forged = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: keep-alive\r\n\r\nforged";
+    const std::string answer = Answer("200 OK", "Connection: keep-alive\r\n", "ok");
+    struct Case {
+        const char* name;
+        Reply first;
+    };
+    const std::vector<Case> cases = {
+        {"in the same arrival", Reply{answer + forged}},
+        {"arriving after the answer", Reply::Later(answer, forged, 50, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptServer server([&](const Request& r) { return r.Path() == "/first" ? c.first : KeepAlive("next"); });
+        THttpCli client;
+        ASSERT_TRUE(Get(client, server.BaseUrl() + "/first"));
+        EXPECT_EQ(client.ResponseBody, "ok");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // late bytes are in by now
+        ASSERT_TRUE(Get(client, server.BaseUrl() + "/next"));
+        EXPECT_EQ(client.ResponseBody, "next");
+        EXPECT_EQ(server.Connections(), 2);
+    }
+}
+
+// The server reads the second request of its first connection and hangs up
+// without a word, as a server does that ends an idle connection just as a
+// request comes in.
+Reply HangUpOnSecondRequestOfFirstConnection(const Request& r) {
+    if (r.connection == 1 && r.Path() != "/first") return Reply("", true);
+    return KeepAlive("answer on connection " + std::to_string(r.connection));
+}
+
+TEST(HttpConnections, GetOnAKeptConnectionClosedBeforeAnyAnswerGoesOutOnceMoreOnANewOne) {
+    ScriptServer server(HangUpOnSecondRequestOfFirstConnection);
+    THttpCli client;
+    ASSERT_TRUE(Get(client, server.BaseUrl() + "/first"));
+    ASSERT_TRUE(Get(client, server.BaseUrl() + "/again"));
+    EXPECT_EQ(client.StatusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(client.ResponseBody, "answer on connection 2");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].raw, requests[2].raw);  // the same request, sent again
+    EXPECT_EQ(requests[2].connection, 2);
+}
+
+TEST(HttpConnections, PostIsNeverSentTwice) {
+    ScriptServer server(HangUpOnSecondRequestOfFirstConnection);
+    THttpCli client;
+    ASSERT_TRUE(Get(client, server.BaseUrl() + "/first"));
+    TMime form("0123456789ab");
+    form.AddField("send", "1");
+    form.Finish();
+    client.Url = server.BaseUrl() + "/upload";
+    EXPECT_FALSE(client.PostForm(form));
+    EXPECT_EQ(client.StatusLine, "");
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST(HttpConnections, GetIsNotSentAgainOnANewConnectionNorAfterSilence) {
+    ShortLimits limits(5000, 300);
+    {
+        SCOPED_TRACE("a new connection closed without an answer");
+        ScriptServer server([](const Request&) { return Reply("", true); });
+        THttpCli client;
+        EXPECT_FALSE(Get(client, server.BaseUrl() + "/"));
+        EXPECT_EQ(server.Requests().size(), 1u);
+    }
+    {
+        SCOPED_TRACE("a kept connection on which the server stays silent");
+        ScriptServer server([](const Request& r) { return r.Path() == "/first" ? KeepAlive("") : Reply::Hang(""); });
+        THttpCli client;
+        ASSERT_TRUE(Get(client, server.BaseUrl() + "/first"));
+        EXPECT_FALSE(Get(client, server.BaseUrl() + "/silent"));
+        EXPECT_EQ(server.Requests().size(), 2u);
+    }
+}
+
+TEST(HttpCancel, CancelEndsTheWaitAtOnceAndFailsEveryLaterRequest) {
+    ShortLimits limits(5000, 5000);
+    ScriptServer silent([](const Request&) { return Reply::Hang(""); });
+    ScriptServer fine([](const Request&) { return KeepAlive("fine"); });
+    THttpCli client;
+    std::thread other([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (silent.Requests().empty() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        client.Cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Get(client, silent.BaseUrl() + "/"));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    other.join();
+    EXPECT_LT(waited, std::chrono::seconds(1));
+    EXPECT_FALSE(Get(client, fine.BaseUrl() + "/"));
+    EXPECT_EQ(fine.Connections(), 0);
 }
 
 TEST(HttpFraming, StatusLineAndHeadersDescribeTheAnswer) {
@@ -339,6 +507,20 @@ TEST_F(HttpHostile, ServerThatNeverAnswersGivesFalse) {
     THttpCli client;
     EXPECT_FALSE(Get(client, server.BaseUrl() + "/"));
     EXPECT_EQ(client.StatusLine, "");
+    ExpectRecovers(client);
+}
+
+TEST_F(HttpHostile, TimeOutInsideTheHeaderBlockReadsNoBody) {
+    // The rest comes after the client's wait has run out: a client that
+    // still waits for a body takes it for one.
+    ShortLimits shortWait(2000, 400);
+    ScriptServer server([](const Request&) {
+        return Reply::Later("HTTP/1.1 200 OK\r\nX-A: 1\r\n", "X-B: 2\r\n\r\nlate body", 600, true);
+    });
+    THttpCli client;
+    EXPECT_TRUE(Get(client, server.BaseUrl() + "/"));
+    EXPECT_EQ(client.ResponseHeaders.Count(), 1);
+    EXPECT_EQ(client.ResponseBody, "");
     ExpectRecovers(client);
 }
 

@@ -63,11 +63,27 @@ struct Reply {
     bool hang = false;      // afterwards keep the connection open and silent until the server stops
     std::string repeat;     // afterwards send this again and again until the peer goes away
     int repeatDelayMs = 0;  // pause between repetitions (a slow drip)
+    std::string later;      // sent laterDelayMs after `bytes`, before anything else below
+    int laterDelayMs = 0;
+    bool awaitFin = false;  // afterwards wait for the peer's end of sending, then send afterFin and close
+    std::string afterFin;
 
     Reply(std::string b = {}, bool closeAfter = false) : bytes(std::move(b)), close(closeAfter) {}
     static Reply Hang(std::string b) {
         Reply r(std::move(b));
         r.hang = true;
+        return r;
+    }
+    static Reply Later(std::string b, std::string then, int delayMs, bool closeAfter) {
+        Reply r(std::move(b), closeAfter);
+        r.later = std::move(then);
+        r.laterDelayMs = delayMs;
+        return r;
+    }
+    static Reply AfterFin(std::string b, std::string then) {
+        Reply r(std::move(b));
+        r.awaitFin = true;
+        r.afterFin = std::move(then);
         return r;
     }
     static Reply Endless(std::string b, std::string again, int delayMs = 0) {
@@ -227,6 +243,16 @@ private:
             }
             Reply reply = handler ? handler(request) : Reply{Answer("404 Not Found", "", ""), true};
             if (!SendAll(fd, reply.bytes)) break;
+            if (!reply.later.empty()) {
+                Pause(reply.laterDelayMs);
+                if (!SendAll(fd, reply.later)) break;
+            }
+            if (reply.awaitFin) {
+                while (Fill(fd, buffer)) {
+                }
+                SendAll(fd, reply.afterFin);
+                break;
+            }
             if (!reply.repeat.empty()) {
                 while (!stopping_ && SendAll(fd, reply.repeat))
                     if (reply.repeatDelayMs > 0) Pause(reply.repeatDelayMs);
