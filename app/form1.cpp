@@ -141,6 +141,9 @@ void TForm1::CloseForm(bool& allow) {
         return;
     }
     if (workerRunning_) {
+        // An exchange abandoned by Stop may wait on the network for tens of
+        // seconds; the window must not hang on screen meanwhile.
+        worker_->AbortExchange();
         worker_->StopWorker();
         workerRunning_ = false;
     }

@@ -31,6 +31,9 @@ public:
         }
     }
     std::string ResultUrl() const override { return Worker ? Worker->ResultUrl : std::string(); }
+    void AbortExchange() override {
+        if (Worker) Worker->AbortExchange();
+    }
     void StopWorker() override {
         if (Worker) ::StopWorker();
     }

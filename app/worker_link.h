@@ -34,6 +34,9 @@ public:
     // Output fields: the names of look-alikes 1 to 3, the last result page.
     virtual std::string StarName(int n) const = 0;
     virtual std::string ResultUrl() const = 0;
+    // Ends the worker's exchange in flight at once; it writes and reports
+    // nothing more. Called on close, before StopWorker.
+    virtual void AbortExchange() = 0;
     // Tells the worker to quit, waits for it, shuts the network layer down.
     virtual void StopWorker() = 0;
 };

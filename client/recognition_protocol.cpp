@@ -6,6 +6,7 @@
 
 #include "client/server_base_url.h"
 #include "client/worker.h"
+#include "netutil/character_references.h"
 #include "netutil/helpers.h"
 #include "netutil/html_scanner.h"
 #include "netutil/tmime.h"
@@ -41,6 +42,7 @@ void Probe(TThPhAss& worker) {
 }
 
 void Submit(TThPhAss& worker) {
+    if (worker.ExchangeAborted()) return;
     RemoveWorkingFiles(worker);
     const SubmitRequest& request = worker.Request;
     THttpCli& client = worker.Client;
@@ -62,6 +64,7 @@ void Submit(TThPhAss& worker) {
     client.Referer = client.Url;
     client.Url = ServerBaseUrl() + UploadPath;
     client.PostForm(form);
+    if (worker.ExchangeAborted()) return;
 
     const std::string location = client.ResponseHeaders.Get("Location");
     if (location.empty()) {
@@ -77,6 +80,8 @@ void Submit(TThPhAss& worker) {
 }
 
 void FetchResults(TThPhAss& worker) {
+    // After an abort nothing more is written: the program is closing.
+    if (worker.ExchangeAborted()) return;
     THttpCli& client = worker.Client;
     client.Referer = client.Url;
     // The picture requests below replace the client's body.
@@ -99,10 +104,11 @@ void FetchResults(TThPhAss& worker) {
 
         if (starsFound < 3 && StartsWithLower(src, StarPrefix)) {
             const int n = ++starsFound;
-            const std::string alt = TagAttr(tag, "alt");
+            const std::string alt = DecodeCharacterReferences(TagAttr(tag, "alt"));
             worker.Notify(weStar1 + n - 1, [&] { *starNames[n - 1] = alt; });
             client.Url = ServerBaseUrl() + src;
             client.GetUrl();
+            if (worker.ExchangeAborted()) return;
             StringToFile(*starFiles[n - 1], client.ResponseBody);
             worker.Notify(weStar1Saved + n - 1);
         }
@@ -110,6 +116,7 @@ void FetchResults(TThPhAss& worker) {
             worker.Notify(weUserPicture);
             client.Url = ServerBaseUrl() + src;
             client.GetUrl();
+            if (worker.ExchangeAborted()) return;
             StringToFile(worker.UserPictureFile, client.ResponseBody);
             worker.Notify(weUserPictureSaved);
         }

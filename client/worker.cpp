@@ -65,11 +65,17 @@ int TThPhAss::PostSubmit() {
     return SubmissionId;
 }
 
+void TThPhAss::AbortExchange() {
+    aborted_.store(true, std::memory_order_release);
+    Client.Cancel();
+}
+
 std::int32_t TThPhAss::TakeCommand() { return Command.exchange(wcNone, std::memory_order_acq_rel); }
 
 SubmitRequest* TThPhAss::TakePendingSubmission() { return pending_.exchange(nullptr, std::memory_order_acq_rel); }
 
 void TThPhAss::Notify(std::int32_t code, const std::function<void()>& publish) {
+    if (ExchangeAborted()) return;
     const int submission = runningId_;
     Synchronize([&] {
         EventCode = code;
@@ -102,6 +108,12 @@ void TThPhAss::Execute() {
                 Request = std::move(*request);
                 delete request;
                 runningId_ = Request.Id;
+                // Names of an earlier page must never pass for this one's.
+                Synchronize([this] {
+                    StarName1.clear();
+                    StarName2.clear();
+                    StarName3.clear();
+                });
                 seams_.Submit(*this);
             }
             break;

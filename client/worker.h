@@ -11,6 +11,9 @@
 //   Worker->PostSubmit()   posts wcSubmit with a copy of those fields taken
 //                          now; gives the new submission number, also kept in
 //                          Worker->SubmissionId (sleeps 100 ms).
+//   Worker->AbortExchange()  ends the operation in flight at once: its
+//                          network waits return, and it writes no file and
+//                          raises no event from then on. For closing only.
 //   StopWorker()           posts wcQuit, waits for the running operation to
 //                          end (its events still reach the callback), frees
 //                          the worker and sets `Worker` to nullptr.
@@ -22,8 +25,9 @@
 //     Worker->StarName1..3       set before weStar1..3
 //     Worker->ResultUrl          set before weUploaded
 //   The output fields are written on the main thread just before the event
-//   that announces them, so reading them on the main thread is always safe;
-//   they are not cleared by a new submission.
+//   that announces them, so reading them on the main thread is always safe.
+//   Each submission starts by emptying the three star names, so a name the
+//   page did not give reads empty.
 //   Working files in AppDir: result.htm, 0.jpg, 1.jpg, 2.jpg, 3.jpg. Each
 //   submission starts by removing them; a failed upload leaves none.
 #include <atomic>
@@ -114,6 +118,12 @@ public:
 
     void PostProbe();
     int PostSubmit();
+    // Main thread: the operation in flight, and any later one, ends at its
+    // next step without writing a file or raising an event; its network
+    // waits return at once.
+    void AbortExchange();
+    // Worker thread: whether AbortExchange was called.
+    bool ExchangeAborted() const { return aborted_.load(std::memory_order_acquire); }
     // The posted command, leaving wcNone in its place (one atomic exchange).
     std::int32_t TakeCommand();
 
@@ -134,6 +144,7 @@ private:
     WorkerSeams seams_;
     // The copy made by the last PostSubmit, until the worker takes it.
     std::atomic<SubmitRequest*> pending_{nullptr};
+    std::atomic<bool> aborted_{false};
     int runningId_ = 0;  // worker thread: submission number of the operation running
 };
 

@@ -54,6 +54,7 @@ public:
     int EventSubmissionId() const override { return EventSubmission; }
     std::string StarName(int n) const override { return n >= 1 && n <= 3 ? StarNames[n - 1] : std::string(); }
     std::string ResultUrl() const override { return Url; }
+    void AbortExchange() override { Calls << QStringLiteral("abort"); }
     void StopWorker() override { Calls << QStringLiteral("stop"); }
 
     // Delivers an event as the worker does, from submission `submission`

@@ -517,7 +517,8 @@ private slots:
 
         f.Busy = false;
         QVERIFY(f.close());
-        QCOMPARE(fx.Worker.Calls, QStringList({"start", "probe", "stop"}));
+        // The exchange in flight is ended before the wait for the worker.
+        QCOMPARE(fx.Worker.Calls, QStringList({"start", "probe", "abort", "stop"}));
         QVERIFY(!LanguageFile.has_value());
     }
 

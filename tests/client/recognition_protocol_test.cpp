@@ -2,12 +2,15 @@
 // against a scripted server on 127.0.0.1: what goes out, which events come
 // back in which order, and the working files left in AppDir.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,10 +37,14 @@ std::string PictureFor(const std::string& path) {
     return std::string("\xFF\xD8\0\r\n", 5) + path + std::string("\x00\x7F\x80\xFF\xD9", 5);
 }
 
+const char* const WorkingFiles[] = {"result.htm", "0.jpg", "1.jpg", "2.jpg", "3.jpg"};
+
 struct Seen {
     int code;
     int submission;
     std::string starName1, starName2, starName3, resultUrl;
+    // The working files as they stood when the event arrived; none when absent.
+    std::map<std::string, std::optional<std::string>> files;
 };
 
 // What the scripted server answers; the test sets it before it posts.
@@ -69,8 +76,12 @@ protected:
         seams.Sleep = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
         worker_ = std::make_unique<TThPhAss>(
             [this](int code) {
-                seen_.push_back({code, raw_->EventSubmissionId, raw_->StarName1, raw_->StarName2, raw_->StarName3,
-                                 raw_->ResultUrl});
+                Seen s{code, raw_->EventSubmissionId, raw_->StarName1, raw_->StarName2, raw_->StarName3,
+                       raw_->ResultUrl, {}};
+                for (const char* name : WorkingFiles)
+                    if (Exists(name)) s.files[name] = Working(name);
+                    else s.files[name] = std::nullopt;
+                seen_.push_back(std::move(s));
             },
             seams);
         raw_ = worker_.get();
@@ -126,7 +137,7 @@ protected:
     // Posts one submission and waits for its last event; gives its events.
     std::vector<int> SubmitAndWait(int leftX = 101, int leftY = 102, int rightX = 201, int rightY = 202,
                                    int gender = 1) {
-        raw_->PhotoPath = dir_.file("my photo.jpg");
+        raw_->PhotoPath = dir_.file(photoName_);
         raw_->LeftEyeX = leftX;
         raw_->LeftEyeY = leftY;
         raw_->RightEyeX = rightX;
@@ -145,6 +156,25 @@ protected:
         return codes;
     }
 
+    // Posts a submission whose request for `hangingPath` the server never
+    // answers and, once that request is in, ends the worker as the main
+    // window's close does. Gives how long the close took.
+    std::chrono::milliseconds CloseWhileWaitingFor(const std::string& hangingPath) {
+        server_->SetHandler(
+            [this, hangingPath](const Request& r) { return r.Path() == hangingPath ? Reply::Hang("") : Route(r); });
+        raw_->PhotoPath = dir_.file(photoName_);
+        raw_->PostSubmit();
+        PumpUntil([&] {
+            for (const Request& r : server_->Requests())
+                if (r.Path() == hangingPath) return true;
+            return false;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        raw_->AbortExchange();
+        worker_.reset();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    }
+
     std::string Working(const std::string& name) const { return testsupport::ReadFileBytes(dir_.file(name)); }
     bool Exists(const std::string& name) const { return std::filesystem::exists(dir_.file(name)); }
     std::string Url(const std::string& path) const { return server_->BaseUrl() + path; }
@@ -160,6 +190,7 @@ protected:
     testsupport::TempDir dir_;
     std::string savedAppDir_;
     std::string photo_;
+    std::string photoName_ = "my photo.jpg";  // the photo SubmitAndWait sends
     std::mutex scriptMutex_;
     Script script_;
     std::unique_ptr<TThPhAss> worker_;
@@ -205,9 +236,24 @@ TEST_F(ProtocolTest, PortraitBeforeThreeStarsGivesTheFullSequenceAndEveryFile) {
     // Output fields arrive before the events that announce them.
     const Seen& uploaded = seen_[1];
     EXPECT_EQ(uploaded.resultUrl, Url("/result/page.htm"));
-    EXPECT_EQ(seen_[4].starName1, "Ann &amp; Co");
+    EXPECT_EQ(seen_[4].starName1, "Ann & Co");
     EXPECT_EQ(seen_[6].starName2, "Bob Bee");
     EXPECT_EQ(seen_[8].starName3, "Cy");
+
+    // result.htm is there before the first picture event; each picture file
+    // is written after its download starts and before its ...Saved event.
+    EXPECT_EQ(uploaded.files.at("result.htm"), std::nullopt);
+    for (std::size_t i = 2; i < seen_.size(); ++i) EXPECT_EQ(seen_[i].files.at("result.htm"), page) << i;
+    const std::pair<int, const char*> pictures[] = {{weUserPicture, "0.jpg"}, {weStar1, "1.jpg"}, {weStar2, "2.jpg"},
+                                                    {weStar3, "3.jpg"}};
+    const std::map<std::string, std::string> sources = {{"0.jpg", "/cgi-bin/index/v/u17.jpg"}, {"1.jpg", "/STARS/Ann.JPG"},
+                                                        {"2.jpg", "/stars/bob.jpg"}, {"3.jpg", "/stars/cy.jpg"}};
+    for (std::size_t i = 1; i < seen_.size(); ++i) {
+        for (const auto& [started, file] : pictures) {
+            if (seen_[i].code == started) EXPECT_EQ(seen_[i].files.at(file), std::nullopt) << file;
+            if (seen_[i].code == started + 10) EXPECT_EQ(seen_[i].files.at(file), PictureFor(sources.at(file))) << file;
+        }
+    }
 
     EXPECT_EQ(Working("result.htm"), page);
     EXPECT_EQ(Working("0.jpg"), PictureFor("/cgi-bin/index/v/u17.jpg"));
@@ -277,14 +323,99 @@ TEST_F(ProtocolTest, SourcesThatDoNotBeginWithAPrefixAreIgnored) {
 }
 
 TEST_F(ProtocolTest, StarWithoutAltGetsAnEmptyNameAndIsStillFetched) {
-    raw_->StarName1 = "from before";
-    raw_->StarName2 = "kept";
     SetScript("<img src=\"/stars/nameless.jpg\">");
     const std::vector<int> events = SubmitAndWait();
     EXPECT_EQ(events, (std::vector<int>{weUploaded, weStar1, weStar1Saved, weDone}));
     EXPECT_EQ(raw_->StarName1, "");
-    EXPECT_EQ(raw_->StarName2, "kept");  // a star the page did not name keeps its old name
     EXPECT_EQ(Working("1.jpg"), PictureFor("/stars/nameless.jpg"));
+}
+
+TEST_F(ProtocolTest, EverySubmissionStartsWithThreeEmptyStarNames) {
+    const std::string three = "<img src=/stars/1.jpg alt=One><img src=/stars/2.jpg alt=Two><img src=/stars/3.jpg alt=Three>";
+    SetScript(three);
+    SubmitAndWait();
+    ASSERT_EQ(seen_.back().starName3, "Three");
+
+    // A page naming one star: the other two boxes have no name.
+    SetScript("<img src=/stars/a.jpg alt=Alone>");
+    EXPECT_EQ(SubmitAndWait(), (std::vector<int>{weUploaded, weStar1, weStar1Saved, weDone}));
+    EXPECT_EQ(seen_.back().starName1, "Alone");
+    EXPECT_EQ(seen_.back().starName2, "");
+    EXPECT_EQ(seen_.back().starName3, "");
+
+    // The result page request fails after a page that named three: the
+    // page is empty and so is every name.
+    SetScript(three);
+    SubmitAndWait();
+    ASSERT_EQ(seen_.back().starName1, "One");
+    int closedPort;
+    {
+        ScriptServer gone;
+        closedPort = gone.Port();
+    }
+    SetScript(three, "http://127.0.0.1:" + std::to_string(closedPort) + "/result/page.htm");
+    EXPECT_EQ(SubmitAndWait(), (std::vector<int>{weUploaded, weDone}));
+    EXPECT_EQ(Working("result.htm"), "");
+    for (const Seen& s : {seen_[seen_.size() - 2], seen_.back()}) {
+        EXPECT_EQ(s.starName1, "");
+        EXPECT_EQ(s.starName2, "");
+        EXPECT_EQ(s.starName3, "");
+    }
+}
+
+TEST_F(ProtocolTest, StarNamesHaveTheirCharacterReferencesDecodedAndNothingElse) {
+    const std::string page =
+        "<img src=\"/stars/a&amp;b.jpg\" alt=\"Tom &amp; Jerry &lt;3 &quot;&apos; Ren&#233;e&#xE9; &copy; AT&T\">";
+    SetScript(page);
+    SubmitAndWait();
+    EXPECT_EQ(raw_->StarName1, "Tom & Jerry <3 \"' Ren\xC3\xA9" "e\xC3\xA9 &copy; AT&T");
+    EXPECT_EQ(Working("result.htm"), page);
+    EXPECT_EQ(Paths().back(), "/stars/a&amp;b.jpg");  // the source goes out as written
+}
+
+TEST_F(ProtocolTest, PictureAnswered404OrNotAtAllStillGivesItsFileAndBothEvents) {
+    SetScript("<img src=/stars/missing.jpg alt=M><img src=/stars/silent.jpg alt=S><img src=/cgi-bin/index/v/gone.jpg>");
+    server_->SetHandler([this](const Request& r) {
+        if (r.Path() == "/stars/missing.jpg")
+            return Reply(Answer("404 Not Found", "Connection: Keep-Alive\r\n", "not here"));
+        if (r.Path() == "/stars/silent.jpg" || r.Path() == "/cgi-bin/index/v/gone.jpg") return Reply("", true);
+        return Route(r);
+    });
+    EXPECT_EQ(SubmitAndWait(), (std::vector<int>{weUploaded, weStar1, weStar1Saved, weStar2, weStar2Saved,
+                                                 weUserPicture, weUserPictureSaved, weDone}));
+    EXPECT_EQ(Working("1.jpg"), "not here");
+    ASSERT_TRUE(Exists("2.jpg"));
+    EXPECT_EQ(Working("2.jpg"), "");
+    ASSERT_TRUE(Exists("0.jpg"));
+    EXPECT_EQ(Working("0.jpg"), "");
+    EXPECT_EQ(raw_->StarName2, "S");
+}
+
+TEST_F(ProtocolTest, UploadWithoutAnyAnswerFailsOnceAndLeavesNoFile) {
+    Probe();  // the upload then goes over the kept connection
+    server_->ClearRecords();
+    for (const char* name : WorkingFiles) ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file(name), "stale"));
+    SetScript("<img src=/stars/x.jpg>");
+    server_->SetHandler([this](const Request& r) { return r.Method() == "POST" ? Reply("", true) : Route(r); });
+    EXPECT_EQ(SubmitAndWait(), (std::vector<int>{weFailed}));
+    for (const char* name : WorkingFiles) EXPECT_FALSE(Exists(name)) << name;
+    EXPECT_EQ(Paths(), (std::vector<std::string>{UploadUrlPath}));  // never sent twice
+}
+
+TEST_F(ProtocolTest, PhotoLargerThanMemoryGoesOutEmptyAndTheRefusedUploadFails) {
+    // Sparse: it takes no disk space.
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    ASSERT_GT(pages, 0);
+    photoName_ = "huge.jpg";
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file(photoName_), "\xFF\xD8"));
+    ASSERT_EQ(::truncate(dir_.file(photoName_).c_str(), static_cast<off_t>(pages) * pageSize * 4), 0);
+    SetScript("", "");  // the server refuses: no Location
+    EXPECT_EQ(SubmitAndWait(), (std::vector<int>{weFailed}));
+    const auto requests = server_->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].body.find("filename=\"" + dir_.file(photoName_) + "\"\r\nContent-Type: image/pjpeg\r\n\r\n\r\n"),
+              std::string::npos);
 }
 
 TEST_F(ProtocolTest, PageWithoutPicturesGivesTheResultPageThenDone) {
@@ -338,6 +469,34 @@ TEST_F(ProtocolTest, NextUploadNamesTheLastUrlOfTheSubmissionBeforeAsReferer) {
         if (r.Method() == "POST") uploadReferers.push_back(r.Header("Referer"));
     EXPECT_EQ(uploadReferers, (std::vector<std::string>{"", Url("/cgi-bin/index/v/last.jpg"), Url("/result/page.htm"),
                                                         Url(UploadUrlPath)}));
+}
+
+// Long enough that a close waiting for the server's silence to time out
+// cannot pass for a quick one.
+class LongSocketWait {
+public:
+    LongSocketWait() : saved_(SockLimits()) { SockLimits().IoMs = 5000; }
+    ~LongSocketWait() { SockLimits() = saved_; }
+
+private:
+    SockTimeouts saved_;
+};
+
+TEST_F(ProtocolTest, CloseDuringAnUploadNeverAnsweredEndsAtOnceWithNoEventOrFile) {
+    LongSocketWait wait;
+    SetScript("<img src=/stars/x.jpg alt=X>");
+    EXPECT_LT(CloseWhileWaitingFor(UploadUrlPath), std::chrono::seconds(1));
+    EXPECT_TRUE(seen_.empty());  // not even weFailed
+    for (const char* name : WorkingFiles) EXPECT_FALSE(Exists(name)) << name;
+}
+
+TEST_F(ProtocolTest, CloseWhileTheResultPageIsNeverAnsweredEndsAtOnceAndWritesNothing) {
+    LongSocketWait wait;
+    SetScript("<img src=/stars/x.jpg alt=X>");
+    EXPECT_LT(CloseWhileWaitingFor("/result/page.htm"), std::chrono::seconds(1));
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].code, weUploaded);
+    for (const char* name : WorkingFiles) EXPECT_FALSE(Exists(name)) << name;
 }
 
 TEST(WorkerReference, StartWorkerAndStopWorkerManageTheOneWorker) {

@@ -230,6 +230,23 @@ TEST_F(WorkerTest, FreeingDuringASubmissionWaitsForItAndDeliversItsEvents) {
     }
 }
 
+TEST_F(WorkerTest, EverySubmissionStartsWithThreeEmptyStarNames) {
+    Create([](TThPhAss&) {},
+           [](TThPhAss& w) {
+               w.Notify(weStar2, [&] { w.StarName2 = "Two"; });
+               w.Notify(weDone);
+           });
+    worker_->StarName1 = "old one";
+    worker_->StarName2 = "old two";
+    worker_->StarName3 = "old three";
+    worker_->PostSubmit();
+    PumpUntil([&] { return events_.size() == 2; });
+    EXPECT_EQ(events_[0].starName1, "");  // already empty at the first event
+    EXPECT_EQ(worker_->StarName1, "");
+    EXPECT_EQ(worker_->StarName2, "Two");
+    EXPECT_EQ(worker_->StarName3, "");
+}
+
 TEST_F(WorkerTest, PicturePathsComeFromAppDirAtCreation) {
     Create([](TThPhAss&) {}, [](TThPhAss&) {});
     const std::string created = AppDir;
