@@ -79,8 +79,7 @@ protected:
                 Seen s{code, raw_->EventSubmissionId, raw_->StarName1, raw_->StarName2, raw_->StarName3,
                        raw_->ResultUrl, {}};
                 for (const char* name : WorkingFiles)
-                    if (Exists(name)) s.files[name] = Working(name);
-                    else s.files[name] = std::nullopt;
+                    s.files[name] = Exists(name) ? std::optional<std::string>(Working(name)) : std::nullopt;
                 seen_.push_back(std::move(s));
             },
             seams);
@@ -250,8 +249,12 @@ TEST_F(ProtocolTest, PortraitBeforeThreeStarsGivesTheFullSequenceAndEveryFile) {
                                                         {"2.jpg", "/stars/bob.jpg"}, {"3.jpg", "/stars/cy.jpg"}};
     for (std::size_t i = 1; i < seen_.size(); ++i) {
         for (const auto& [started, file] : pictures) {
-            if (seen_[i].code == started) EXPECT_EQ(seen_[i].files.at(file), std::nullopt) << file;
-            if (seen_[i].code == started + 10) EXPECT_EQ(seen_[i].files.at(file), PictureFor(sources.at(file))) << file;
+            if (seen_[i].code == started) {
+                EXPECT_EQ(seen_[i].files.at(file), std::nullopt) << file;
+            }
+            if (seen_[i].code == started + 10) {
+                EXPECT_EQ(seen_[i].files.at(file), PictureFor(sources.at(file))) << file;
+            }
         }
     }
 
