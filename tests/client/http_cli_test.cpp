@@ -2,6 +2,7 @@
 // connection reuse, every framing rule of the answer, cookies, and servers
 // that misbehave.
 #include <gtest/gtest.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -44,12 +45,14 @@ bool Get(THttpCli& client, const std::string& url) {
 
 Reply KeepAlive(const std::string& body) { return {Answer("200 OK", "Connection: Keep-Alive\r\n", body)}; }
 
-// Whether the client's socket is still connected to a peer (a connection it
-// keeps), rather than a fresh unconnected one.
-bool Connected(const THttpCli& client) {
-    sockaddr_in peer{};
-    socklen_t len = sizeof peer;
-    return client.Sock.Handle != 0 && ::getpeername(client.Sock.Handle, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+// Whether the client still holds the connection its last answer came over,
+// rather than a fresh socket: that one has received bytes, a fresh one none,
+// whether or not the server has closed its end meanwhile.
+bool HoldsTheAnswersConnection(const THttpCli& client) {
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    return client.Sock.Handle != 0 &&
+           ::getsockopt(client.Sock.Handle, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_bytes_received > 0;
 }
 
 // Every CR of the bytes is followed by LF and every LF follows a CR.
@@ -281,7 +284,7 @@ TEST(HttpFraming, EachRuleReadsTheRightBodyAndKeepsOrClosesTheConnection) {
         EXPECT_EQ(client.ResponseBody, c.body);
         // A connection not kept is ended at once, not left for the next
         // request to find broken.
-        EXPECT_EQ(Connected(client), c.kept);
+        EXPECT_EQ(HoldsTheAnswersConnection(client), c.kept);
         ASSERT_TRUE(Get(client, server.BaseUrl() + "/next"));
         EXPECT_EQ(client.ResponseBody, "next");
         EXPECT_EQ(server.Connections(), c.kept ? 1 : 2);
