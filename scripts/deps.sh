@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   fonts-liberation2 fontconfig
   librsvg2-bin
-  libcpp-httplib-dev
+  libboost-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-objdetect-dev opencv-data
   xvfb xauth x11-utils imagemagick
   xdg-utils

@@ -16,6 +16,7 @@ PhotoProblem FromJpeg(JpegStatus status) {
         case JpegStatus::Truncated: return PhotoProblem::Truncated;
         case JpegStatus::Corrupt: return PhotoProblem::Corrupt;
         case JpegStatus::Unsupported: return PhotoProblem::Unsupported;
+        case JpegStatus::TooCostly: return PhotoProblem::TooCostly;
     }
     return PhotoProblem::Corrupt;
 }
@@ -94,6 +95,9 @@ NormalisedFace NormalisePhoto(std::string_view jpeg, const EyeMarks& eyes, const
     options.scale_denom = denom;
     options.use_window = true;
     options.window = NeededWindow(face_map, portrait_map);
+    options.max_scans = limits.max_scans;
+    options.max_cpu_seconds = limits.max_cpu_seconds;
+    options.abandon = limits.abandon;
     const JpegDecodeResult decoded = DecodeJpeg(jpeg, options);
     if (decoded.status != JpegStatus::Ok) {
         out.problem = FromJpeg(decoded.status);
@@ -120,6 +124,7 @@ const char* PhotoProblemText(PhotoProblem problem) {
         case PhotoProblem::TooManyPixels: return "The photo is larger than 50 megapixels.";
         case PhotoProblem::EyesOutside: return "An eye mark lies outside the photo.";
         case PhotoProblem::EyesTooClose: return "The two eye marks are closer than 8 pixels.";
+        case PhotoProblem::TooCostly: return "The JPEG photo takes too much work to decode.";
     }
     return "The photo cannot be used.";
 }

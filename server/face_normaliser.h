@@ -2,9 +2,11 @@
 // From an uploaded JPEG and its two marked pupils to the aligned grey face
 // the descriptor reads and the colour portrait the user is shown, with every
 // check an untrusted upload needs on the way.
+#include <atomic>
 #include <string_view>
 
 #include "server/imaging/image.h"
+#include "server/imaging/jpeg_codec.h"
 
 namespace velmora::server {
 
@@ -19,6 +21,11 @@ struct EyeMarks {
 struct PhotoLimits {
     long long max_pixels = 50'000'000;
     double min_eye_distance = 8;
+    // Work one photo may cost: a normal photo of 50 megapixels decodes well
+    // within it; a file built to be slow to decode does not.
+    int max_scans = kMaxJpegScans;
+    double max_cpu_seconds = 1.0;
+    const std::atomic<bool>* abandon = nullptr;  // set when the server stops
 };
 
 enum class PhotoProblem {
@@ -30,6 +37,7 @@ enum class PhotoProblem {
     TooManyPixels,
     EyesOutside,
     EyesTooClose,
+    TooCostly,
 };
 
 struct NormalisedFace {

@@ -1,9 +1,7 @@
 #include "server/recognition_server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,10 +13,13 @@
 #include "server/face_align.h"
 #include "server/gallery.h"
 #include "server/html_pages.h"
+#include "server/http_service.h"
 #include "server/imaging/jpeg_codec.h"
 #include "server/lbp_descriptor.h"
+#include "server/multipart_form.h"
 #include "server/result_store.h"
 #include "server/upload_form.h"
+#include "server/url_parts.h"
 
 namespace velmora::server {
 namespace {
@@ -29,7 +30,6 @@ constexpr int kPortraitQuality = 90;
 constexpr std::size_t kMatchCount = 3;
 constexpr std::size_t kLatestShown = 24;
 constexpr const char* kSessionCookie = "vsid";
-constexpr int kKeepAliveSeconds = 1;
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -65,15 +65,46 @@ bool HasPort(const std::string& host) {
     return host.find(':') == colon;  // one colon: name:port; more: a bare IPv6 address
 }
 
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The id in "<prefix><20 hex digits><suffix>"; empty when the path is not so.
+std::string IdIn(std::string_view path, std::string_view prefix, std::string_view suffix) {
+    if (!StartsWith(path, prefix) || path.size() != prefix.size() + 20 + suffix.size() ||
+        path.substr(prefix.size() + 20) != suffix)
+        return {};
+    const std::string id(path.substr(prefix.size(), 20));
+    return IsResultId(id) ? id : std::string();
+}
+
+// The slug in "/stars/<slug>.jpg": 1 to 64 of a-z, 0-9 and '-'.
+std::string StarSlugIn(std::string_view path) {
+    constexpr std::string_view prefix = "/stars/", suffix = ".jpg";
+    if (!StartsWith(path, prefix) || path.size() < prefix.size() + 1 + suffix.size() ||
+        path.substr(path.size() - suffix.size()) != suffix)
+        return {};
+    const std::string_view slug = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+    const bool fine = slug.size() <= 64 && std::all_of(slug.begin(), slug.end(), [](char c) {
+                          return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+                      });
+    return fine ? std::string(slug) : std::string();
+}
+
+HttpAnswer Html(std::string body) {
+    HttpAnswer a;
+    a.content_type = kHtml;
+    a.body = std::move(body);
+    return a;
+}
+
 }  // namespace
 
 struct RecognitionServer::State {
     ServerConfig config;
-    httplib::Server http;
+    std::unique_ptr<HttpService> http;
     Gallery gallery;
     ResultStore store;
     std::unique_ptr<std::counting_semaphore<>> recognitions;
-    std::thread thread;
+    std::atomic<bool> stopping{false};
     std::mutex join_mutex;  // Stop() may come from a signal-handling thread and the destructor
     int port = 0;
     std::mutex mutex;  // guards started and stopped
@@ -85,14 +116,33 @@ struct RecognitionServer::State {
         if (config.log) config.log(line);
     }
 
-    void Refuse(httplib::Response& res, int status, const std::string& message) const {
-        res.status = status;
-        res.set_content(ErrorPage(status, status == 400 ? "The photo was not accepted" : "Server error", message),
-                        kHtml);
+    static HttpAnswer Refusal(int status, const std::string& message) {
+        HttpAnswer a = Html(ErrorPage(status, status == 400 ? "The photo was not accepted" : "Server error", message));
+        a.status = status;
+        return a;
     }
 
-    std::string ResultUrl(const httplib::Request& req, const std::string& id) const {
-        std::string host = SafeHost(req.get_header_value("Host"));
+    // The pages of refusals made before a request reached its handler. An
+    // over-long body is a bad upload like any other, and carries no Location.
+    static HttpAnswer LayerRefusal(int status) {
+        if (status == 413)
+            return Refusal(400, "The upload is larger than 20 megabytes.");
+        const char* title = "Bad request";
+        const char* message = "The request could not be understood.";
+        if (status == 414) message = "The address of the request is too long.";
+        if (status == 431) message = "The request has too many or too long header lines.";
+        if (status == 408) message = "The request took too long to arrive.";
+        if (status == 503) {
+            title = "Server busy";
+            message = "The server is busy. Please try again later.";
+        }
+        HttpAnswer a = Html(ErrorPage(status, title, message));
+        a.status = status;
+        return a;
+    }
+
+    std::string ResultUrl(const HttpRequest& req, const std::string& id) const {
+        std::string host = SafeHost(req.Header("Host"));
         if (host.empty()) host = config.address == "0.0.0.0" || config.address.empty() ? "127.0.0.1" : config.address;
         if (host.find(':') != std::string::npos && host.front() != '[' && !HasPort(host)) {
             std::string bracketed = "[";  // a bare IPv6 address
@@ -108,14 +158,17 @@ struct RecognitionServer::State {
         return "http://" + host + "/cgi-bin/index/k/" + id;
     }
 
-    void Upload(const httplib::Request& req, httplib::Response& res) {
+    HttpAnswer Upload(const HttpRequest& req) {
         const auto begun = std::chrono::steady_clock::now();
-        std::vector<FormField> fields;
-        for (const auto& [name, part] : req.files) fields.push_back({name, part.content});
-        const UploadFormCheck form = ReadUploadForm(fields);
+        const MultipartParse parts = ParseMultipartForm(req.Header("Content-Type"), req.body);
+        if (!parts.ok && !parts.fields.empty()) {
+            Log("upload refused: the form is incomplete");
+            return Refusal(400, "The upload is not a complete form.");
+        }
+        const UploadFormCheck form = ReadUploadForm(parts.fields);
         if (!form.ok) {
             Log("upload refused: " + form.problem);
-            return Refuse(res, 400, form.problem);
+            return Refusal(400, form.problem);
         }
         NormalisedFace face;
         {
@@ -125,15 +178,17 @@ struct RecognitionServer::State {
                 explicit Slot(std::counting_semaphore<>& sem) : s(sem) { s.acquire(); }
                 ~Slot() { s.release(); }
             } slot(*recognitions);
-            face = NormalisePhoto(form.form.photo, form.form.eyes, config.photo_limits);
+            PhotoLimits limits = config.photo_limits;
+            limits.abandon = &stopping;
+            face = NormalisePhoto(form.form.photo, form.form.eyes, limits);
         }
         if (face.problem != PhotoProblem::None) {
             Log(std::string("upload refused: ") + PhotoProblemText(face.problem));
-            return Refuse(res, 400, PhotoProblemText(face.problem));
+            return Refusal(400, PhotoProblemText(face.problem));
         }
         const FaceDescriptor descriptor = DescribeFace(face.face);
         ResultRecord record;
-        record.id = NewResultId();
+        record.id = NewResultId(store);
         record.created_ms = NowMs();
         record.gender = form.form.gender;
         for (const StarMatch& m : RankStars(gallery, descriptor, form.form.gender, kMatchCount))
@@ -142,89 +197,89 @@ struct RecognitionServer::State {
         std::string error;
         if (portrait.empty() || !SaveResult(store, record, portrait, &error)) {
             Log("upload failed: " + (portrait.empty() ? std::string("cannot encode the portrait") : error));
-            return Refuse(res, 500, "The result could not be stored. Please try again later.");
+            return Refusal(500, "The result could not be stored. Please try again later.");
         }
         const std::string location = ResultUrl(req, record.id);
-        res.status = 302;
-        res.set_header("Location", location);
-        res.set_content(RedirectPage(location), kHtml);
+        HttpAnswer answer = Html(RedirectPage(location));
+        answer.status = 302;
+        answer.headers.emplace_back("Location", location);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
         std::string names;
         for (const auto& m : record.matches) names += (names.empty() ? "" : ", ") + m.slug;
         Log("upload " + record.id + " (" + std::to_string(face.photo_width) + "x" + std::to_string(face.photo_height) +
             ", " + std::to_string(ms.count()) + " ms): " + names);
+        return answer;
     }
 
-    void Routes() {
-        http.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(HomePage(), kHtml); });
-        http.Get("/velmora",
-                 [](const httplib::Request&, httplib::Response& res) { res.set_content(ProductPage(), kHtml); });
-        http.Get("/support", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(SupportPage(config.support_mail), kHtml);
-        });
-        http.Get("/req.php", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(PhoneServicePage(req.get_param_value("account"), req.get_param_value("image")), kHtml);
-        });
-        // The probe: the path ends in "&z=u2" with no question mark.
-        http.Get(R"(/cgi-bin/index/u/.*)", [](const httplib::Request& req, httplib::Response& res) {
-            if (req.get_header_value("Cookie").find(std::string(kSessionCookie) + "=") == std::string::npos)
-                res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + RandomHex(16) + "; Path=/; HttpOnly");
-            res.set_content(ServiceReadyPage(), kHtml);
-        });
-        http.Post("/cgi-bin/index/u/", [this](const httplib::Request& req, httplib::Response& res) { Upload(req, res); });
-        http.Get(R"(/cgi-bin/index/k/([0-9a-f]{20}))", [this](const httplib::Request& req, httplib::Response& res) {
-            ResultRecord r;
-            if (!LoadResult(store, req.matches[1].str(), r)) return Refuse(res, 404, "There is no such result.");
-            res.set_content(ResultPage(r, gallery), kHtml);
-        });
-        http.Get(R"(/cgi-bin/index/wp2/([0-9a-f]{20}))", [this](const httplib::Request& req, httplib::Response& res) {
-            ResultRecord r;
-            if (!LoadResult(store, req.matches[1].str(), r)) return Refuse(res, 404, "There is no such result.");
-            res.set_content(PhoneResultPage(r, gallery), kHtml);
-        });
-        http.Get(R"(/cgi-bin/index/v/([0-9a-f]{20})\.jpg)", [this](const httplib::Request& req, httplib::Response& res) {
+    HttpAnswer Picture(std::string jpeg) const {
+        HttpAnswer a;
+        a.content_type = kJpeg;
+        a.body = std::move(jpeg);
+        return a;
+    }
+
+    // GET and HEAD requests. Paths as the client and the browser pages name them.
+    HttpAnswer Get(const HttpRequest& req) {
+        const std::string& path = req.path;
+        if (path == "/") return Html(HomePage());
+        if (path == "/velmora") return Html(ProductPage());
+        if (path == "/support") return Html(SupportPage(config.support_mail));
+        if (path == "/req.php")
+            return Html(PhoneServicePage(QueryValue(req.query, "account"), QueryValue(req.query, "image")));
+        if (StartsWith(path, "/cgi-bin/index/u/")) {
+            // The probe: the path ends in "&z=u2" with no question mark.
+            HttpAnswer a = Html(ServiceReadyPage());
+            if (req.Header("Cookie").find(std::string(kSessionCookie) + "=") == std::string::npos)
+                a.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + RandomHex(16) + "; Path=/; HttpOnly");
+            return a;
+        }
+        ResultRecord r;
+        if (const std::string id = IdIn(path, "/cgi-bin/index/k/", ""); !id.empty()) {
+            if (!LoadResult(store, id, r)) return Refusal(404, "There is no such result.");
+            return Html(ResultPage(r, gallery));
+        }
+        if (const std::string id = IdIn(path, "/cgi-bin/index/wp2/", ""); !id.empty()) {
+            if (!LoadResult(store, id, r)) return Refusal(404, "There is no such result.");
+            return Html(PhoneResultPage(r, gallery));
+        }
+        if (const std::string id = IdIn(path, "/cgi-bin/index/v/", ".jpg"); !id.empty()) {
             std::string jpeg;
-            if (!LoadPortrait(store, req.matches[1].str(), jpeg)) return Refuse(res, 404, "There is no such portrait.");
-            res.set_content(jpeg, kJpeg);
-        });
-        http.Get(R"(/stars/([a-z0-9-]{1,64})\.jpg)", [this](const httplib::Request& req, httplib::Response& res) {
-            const GalleryStar* star = FindStar(gallery, req.matches[1].str());
-            if (!star) return Refuse(res, 404, "There is no such star.");
-            res.set_header("Cache-Control", "max-age=86400");
-            res.set_content(std::string(star->jpeg), kJpeg);
-        });
-        http.Get(R"(/cgi-bin/index/s/?)", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(GalleryPage(gallery), kHtml);
-        });
-        http.Get(R"(/cgi-bin/index/h/?)", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Cache-Control", "no-cache");
-            res.set_content(LatestResultsPage(LatestResults(store, kLatestShown), gallery), kHtml);
-        });
+            if (!LoadPortrait(store, id, jpeg)) return Refusal(404, "There is no such portrait.");
+            return Picture(std::move(jpeg));
+        }
+        if (const std::string slug = StarSlugIn(path); !slug.empty()) {
+            const GalleryStar* star = FindStar(gallery, slug);
+            if (!star) return Refusal(404, "There is no such star.");
+            HttpAnswer a = Picture(std::string(star->jpeg));
+            a.headers.emplace_back("Cache-Control", "max-age=86400");
+            return a;
+        }
+        if (path == "/cgi-bin/index/s" || path == "/cgi-bin/index/s/") return Html(GalleryPage(gallery));
+        if (path == "/cgi-bin/index/h" || path == "/cgi-bin/index/h/") {
+            HttpAnswer a = Html(LatestResultsPage(LatestResults(store, kLatestShown), gallery));
+            a.headers.emplace_back("Cache-Control", "no-cache");
+            return a;
+        }
+        return NotFound();
+    }
+
+    static HttpAnswer NotFound() {
+        HttpAnswer a = Html(ErrorPage(404, "Not found", "There is no page at this address."));
+        a.status = 404;
+        return a;
+    }
+
+    HttpAnswer Handle(const HttpRequest& req) {
         // Nothing a handler throws (running out of memory, say) reaches the
-        // answer's headers; the user sees a plain error page.
-        http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        // connection; the user sees a plain error page.
+        try {
+            if (req.method == "GET" || req.method == "HEAD") return Get(req);
+            if (req.method == "POST" && req.path == "/cgi-bin/index/u/") return Upload(req);
+            return NotFound();
+        } catch (...) {
             Log("a request failed inside the server");
-            Refuse(res, 500, "The server could not handle this request.");
-        });
-        // Every refusal is a short page; an over-long body is a bad request
-        // like any other bad upload, and carries no Location.
-        http.set_error_handler(httplib::Server::HandlerWithResponse(
-            [](const httplib::Request&, httplib::Response& res) {
-                if (res.status == 413) {
-                    res.status = 400;
-                    res.body.clear();
-                    res.set_content(ErrorPage(400, "The photo was not accepted",
-                                              "The upload is larger than 20 megabytes."),
-                                    kHtml);
-                } else if (res.body.empty()) {
-                    const bool missing = res.status == 404;
-                    res.set_content(ErrorPage(res.status, missing ? "Not found" : "Bad request",
-                                              missing ? "There is no page at this address."
-                                                      : "The request could not be understood."),
-                                    kHtml);
-                }
-                return httplib::Server::HandlerResponse::Handled;
-            }));
+            return Refusal(500, "The server could not handle this request.");
+        }
     }
 };
 
@@ -245,48 +300,24 @@ bool RecognitionServer::Start(std::string* error) {
     int slots = s.config.recognitions;
     if (slots <= 0) slots = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
     s.recognitions = std::make_unique<std::counting_semaphore<>>(slots);
-    const int threads = std::max(2, s.config.threads);
-    s.http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    s.http.set_payload_max_length(s.config.max_body_bytes);
-    // An idle kept-alive connection holds a worker, and stopping waits for
-    // it: keep the idle time short. The Velmora client closes after every
-    // answer anyway; a browser loads a page with its pictures well within it.
-    s.http.set_keep_alive_timeout(kKeepAliveSeconds);
-    // cpp-httplib sets SO_REUSEPORT, which lets a second server bind the same
-    // port and take a share of the requests (result pages then go missing).
-    // SO_REUSEADDR alone still allows a quick restart.
-    s.http.set_socket_options([](int sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    s.Routes();
 
-    s.port = s.config.port == 0 ? s.http.bind_to_any_port(s.config.address)
-                                : (s.http.bind_to_port(s.config.address, s.config.port) ? s.config.port : -1);
-    if (s.port <= 0) {
-        if (error) *error = "cannot listen on " + s.config.address + " port " + std::to_string(s.config.port);
+    HttpServiceConfig http;
+    http.address = s.config.address;
+    http.port = s.config.port;
+    http.limits = s.config.limits;
+    http.handler_threads = std::max(2, s.config.threads);
+    http.handle = [&s](const HttpRequest& req) { return s.Handle(req); };
+    http.refusal = [](int status) { return State::LayerRefusal(status); };
+    s.http = std::make_unique<HttpService>(std::move(http));
+    std::string listen_error;
+    if (!s.http->Start(&listen_error)) {
+        if (error) *error = listen_error;
         return false;
     }
+    s.port = s.http->port();
     {
         std::lock_guard lock(s.mutex);
         s.started = true;
-    }
-    s.thread = std::thread([&s] {
-        s.http.listen_after_bind();
-        std::lock_guard lock(s.mutex);
-        s.stopped = true;
-        s.stopped_cv.notify_all();
-    });
-    // stop() only takes effect once the server runs; wait for that.
-    while (!s.http.is_running()) {
-        {
-            std::lock_guard lock(s.mutex);
-            if (s.stopped) {
-                if (error) *error = "the server stopped at once";
-                return false;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     s.Log("serving http://" + s.config.address + ":" + std::to_string(s.port) + "/ with " +
           std::to_string(s.gallery.stars.size()) + " stars; results in " + s.config.data_dir);
@@ -297,9 +328,14 @@ int RecognitionServer::port() const { return state_->port; }
 
 void RecognitionServer::Stop() {
     State& s = *state_;
-    s.http.stop();
-    std::lock_guard lock(s.join_mutex);
-    if (s.thread.joinable() && s.thread.get_id() != std::this_thread::get_id()) s.thread.join();
+    s.stopping = true;
+    {
+        std::lock_guard lock(s.join_mutex);
+        if (s.http) s.http->Stop();
+    }
+    std::lock_guard lock(s.mutex);
+    s.stopped = true;
+    s.stopped_cv.notify_all();
 }
 
 void RecognitionServer::Wait() {

@@ -1,13 +1,14 @@
 #pragma once
 // The reference recognition server: the look-alike protocol the Velmora
 // client speaks (probe, upload, result page, pictures) and the small web
-// pages its link buttons open, served over HTTP/1.1 by cpp-httplib.
+// pages its link buttons open, served over HTTP/1.1 (http_service.h).
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "server/face_normaliser.h"
+#include "server/http_limits.h"
 
 namespace velmora::server {
 
@@ -16,9 +17,9 @@ struct ServerConfig {
     int port = 8317;  // 0: any free port (see RecognitionServer::port)
     std::string data_dir;
     std::size_t max_results = 1000;
-    std::size_t max_body_bytes = 20u * 1024 * 1024;
+    HttpLimits limits;
     PhotoLimits photo_limits;
-    int threads = 16;  // connections served at once
+    int threads = 16;  // requests handled at once (connections wait without a thread)
     int recognitions = 0;  // photos decoded at once; 0: one per processor, at least 2
     std::string support_mail;
     // Told one line per upload and per start/stop; may stay empty.
@@ -37,8 +38,9 @@ public:
     bool Start(std::string* error);
     // The port bound (useful with port 0).
     int port() const;
-    // Stops accepting, lets running requests finish, and joins the thread.
-    // Safe to call more than once and from any thread.
+    // Stops accepting, closes every connection, cuts short a photo being
+    // decoded, and joins the threads. Safe to call more than once and from
+    // any thread.
     void Stop();
     // Blocks until the server has stopped.
     void Wait();

@@ -132,13 +132,36 @@ bool IsResultId(std::string_view text) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::string NewResultId() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+std::string NewResultId(ResultStore& store) {
+    std::int64_t now = 0;
+    if (store.clock_ms) {
+        now = store.clock_ms();
+    } else {
+        now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    }
     std::random_device random;
+    std::uint64_t time = static_cast<std::uint64_t>(now) & 0xFFFFFFFFFFFFull;
+    std::uint64_t low = random();
+    std::lock_guard lock(store.mutex);
+    if (!store.newest_id.empty()) {
+        const std::uint64_t newest_time = std::stoull(store.newest_id.substr(0, 12), nullptr, 16);
+        const std::uint64_t newest_low = std::stoull(store.newest_id.substr(12), nullptr, 16);
+        if (time <= newest_time) {
+            // A small random step keeps the next id hard to guess.
+            time = newest_time;
+            low = newest_low + 1 + (low & 0xFFFF);
+            if (low > 0xFFFFFFFFull) {
+                ++time;
+                low &= 0xFFFF;
+            }
+        }
+    }
     char id[24];
-    std::snprintf(id, sizeof id, "%012llx%08x", static_cast<unsigned long long>(ms) & 0xFFFFFFFFFFFFull,
-                  static_cast<unsigned>(random()));
+    std::snprintf(id, sizeof id, "%012llx%08llx", static_cast<unsigned long long>(time & 0xFFFFFFFFFFFFull),
+                  static_cast<unsigned long long>(low & 0xFFFFFFFFull));
+    store.newest_id = id;
     return id;
 }
 
@@ -162,6 +185,7 @@ bool OpenResultStore(ResultStore& store, const std::string& root, std::size_t ma
     std::sort(ids.begin(), ids.end());
     std::lock_guard lock(store.mutex);
     store.ids.assign(ids.begin(), ids.end());
+    store.newest_id = ids.empty() ? std::string() : ids.back();
     while (store.ids.size() > store.max_results) {
         DiscardResult(store, store.ids.front());
         store.ids.pop_front();
@@ -192,8 +216,11 @@ bool SaveResult(ResultStore& store, const ResultRecord& record, const std::strin
     }
     SyncDir(ResultsPath(store));
 
+    // Removal goes by saving order, never by id: an id from a clock that
+    // was once set back must not make the result just saved the first to go.
     std::lock_guard lock(store.mutex);
-    store.ids.insert(std::upper_bound(store.ids.begin(), store.ids.end(), record.id), record.id);
+    store.ids.push_back(record.id);
+    if (record.id > store.newest_id) store.newest_id = record.id;
     while (store.ids.size() > store.max_results) {
         DiscardResult(store, store.ids.front());
         store.ids.pop_front();

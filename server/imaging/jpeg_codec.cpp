@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 extern "C" {
@@ -23,6 +24,7 @@ struct ErrorManager {
     std::jmp_buf jump;
     bool truncated;
     bool past_header;
+    bool too_costly;
 };
 
 [[noreturn]] void OnFatalError(j_common_ptr cinfo) {
@@ -31,10 +33,46 @@ struct ErrorManager {
 }
 
 void OnMessage(j_common_ptr cinfo, int level) {
-    // Level -1 is a warning about corrupt data; libjpeg's memory source raises
-    // JWRN_JPEG_EOF when the data runs out and pads the rest with grey.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    // Level -1 is a warning about corrupt data. Two of them mean data is
+    // missing and libjpeg fills the rest with grey: the memory source ran out
+    // (JWRN_JPEG_EOF), or a marker such as EOI came in the middle of a scan
+    // (JWRN_HIT_MARKER, "premature end of data segment").
+    const int code = cinfo->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
         reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Called by libjpeg between rows of every scan: ends decoding as TooCostly
+// when the picture has too many scans, the time is spent, or the caller
+// gives up.
+struct WorkLimit {
+    jpeg_progress_mgr pub;
+    int max_scans;
+    double cpu_deadline;  // thread processor seconds; 0: none
+    const std::atomic<bool>* abandon;
+    unsigned calls;
+};
+
+void OnProgress(j_common_ptr cinfo) {
+    auto* limit = reinterpret_cast<WorkLimit*>(cinfo->progress);
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    bool stop = d->input_scan_number > limit->max_scans;
+    // Reading the clock costs a system call: look every few rows.
+    if (!stop && (++limit->calls & 15) == 0) {
+        stop = (limit->cpu_deadline > 0 && ThreadCpuSeconds() > limit->cpu_deadline) ||
+               (limit->abandon && limit->abandon->load(std::memory_order_relaxed));
+    }
+    if (stop) {
+        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+        err->too_costly = true;
+        std::longjmp(err->jump, 1);
+    }
 }
 
 void OnOutputMessage(j_common_ptr) {}
@@ -46,6 +84,7 @@ void InstallErrorManager(ErrorManager& err) {
     err.pub.output_message = OnOutputMessage;
     err.truncated = false;
     err.past_header = false;
+    err.too_costly = false;
 }
 
 bool LooksLikeJpeg(std::string_view bytes) {
@@ -98,12 +137,19 @@ JpegStatus RunDecode(const unsigned char* data, std::size_t size, const JpegDeco
     std::memset(&cinfo, 0, sizeof cinfo);
     InstallErrorManager(err);
     cinfo.err = &err.pub;
+    WorkLimit limit{};
+    limit.pub.progress_monitor = OnProgress;
+    limit.max_scans = options.max_scans > 0 ? options.max_scans : 1 << 30;
+    limit.cpu_deadline = options.max_cpu_seconds > 0 ? ThreadCpuSeconds() + options.max_cpu_seconds : 0;
+    limit.abandon = options.abandon;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
+        if (err.too_costly) return JpegStatus::TooCostly;
         if (err.truncated) return JpegStatus::Truncated;
         return err.past_header ? JpegStatus::Corrupt : JpegStatus::NotJpeg;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &limit.pub;
     cinfo.mem->max_memory_to_use = static_cast<long>(options.max_memory);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
@@ -239,6 +285,7 @@ const char* JpegStatusText(JpegStatus status) {
         case JpegStatus::Truncated: return "a JPEG picture that ends too early (truncated)";
         case JpegStatus::Corrupt: return "a damaged JPEG picture";
         case JpegStatus::Unsupported: return "a JPEG picture in a colour model this server does not read";
+        case JpegStatus::TooCostly: return "a JPEG picture that takes too much work to decode";
     }
     return "an unreadable picture";
 }

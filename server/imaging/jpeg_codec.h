@@ -1,7 +1,9 @@
 #pragma once
 // JPEG reading and writing through libjpeg-turbo, with the checks an upload
-// server needs: size limits before decoding, truncation treated as an error,
+// server needs: size limits before decoding, truncation (also as libjpeg's
+// warnings about missing data) treated as an error, bounded work per picture,
 // and decoding at a reduced scale or of a window only.
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,7 +18,13 @@ enum class JpegStatus {
     Truncated,    // the data ends before the picture does
     Corrupt,      // libjpeg gave up while decoding
     Unsupported,  // a JPEG whose colour model is not handled
+    TooCostly,    // more scans or more processor time than the limits allow
 };
+
+// A progressive picture needs about ten scans; each further scan costs a
+// pass over every coefficient, so a file that repeats scans is cheap to send
+// and dear to decode.
+constexpr int kMaxJpegScans = 200;
 
 struct JpegHeader {
     JpegStatus status = JpegStatus::NotJpeg;
@@ -45,6 +53,12 @@ struct JpegDecodeOptions {
     PixelWindow window;
     // libjpeg's working memory (progressive pictures hold all coefficients).
     std::size_t max_memory = 512u * 1024 * 1024;
+    // Refused as TooCostly beyond this many scans, or once the decoding
+    // thread has spent this much processor time (0: no time limit).
+    int max_scans = kMaxJpegScans;
+    double max_cpu_seconds = 0;
+    // When set and it becomes true, decoding stops as TooCostly.
+    const std::atomic<bool>* abandon = nullptr;
 };
 
 struct JpegDecodeResult {

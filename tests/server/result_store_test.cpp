@@ -1,4 +1,5 @@
-// The data folder: whole results only, bounded in number, oldest out first.
+// The data folder: whole results only, bounded in number, the first saved out
+// first, and new ids that never fall behind the stored ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ vs::ResultRecord Record(const std::string& id, int gender = 1) {
     return r;
 }
 
-// Ids in age order, as NewResultId makes them: time first.
+// Ids in age order: time first, as NewResultId makes them.
 std::string Id(int n) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "%012x%08x", 0x18c00000 + n, 0xabcdef00u + n);
@@ -46,7 +47,7 @@ TEST(ResultStore, SavedResultReadsBackWithItsPortrait) {
     std::string error;
     ASSERT_TRUE(vs::OpenResultStore(store, dir.file("data"), 10, &error)) << error;
     const std::string portrait("\xFF\xD8\xFF\xE0 portrait bytes \x00\x01 \xFF\xD9", 22);
-    const std::string id = vs::NewResultId();
+    const std::string id = vs::NewResultId(store);
     ASSERT_TRUE(vs::SaveResult(store, Record(id), portrait, &error)) << error;
 
     vs::ResultRecord back;
@@ -66,20 +67,55 @@ TEST(ResultStore, SavedResultReadsBackWithItsPortrait) {
     EXPECT_TRUE(fs::is_empty(dir.file("data/incoming")));
 }
 
-TEST(ResultStore, KeepsTheNewestResultsAndRemovesTheOldestFirst) {
+TEST(ResultStore, KeepsTheLastSavedResultsAndRemovesTheFirstSavedFirst) {
     testsupport::TempDir dir;
     vs::ResultStore store;
     ASSERT_TRUE(vs::OpenResultStore(store, dir.path(), 3, nullptr));
-    // Saved out of order: age is read from the id, not from the saving order.
-    for (int n : {2, 1, 3, 5, 4}) ASSERT_TRUE(vs::SaveResult(store, Record(Id(n)), "jpeg", nullptr));
+    // Saved out of id order (as after a clock set back): the saving order counts.
+    for (int n : {5, 1, 2, 3, 4}) ASSERT_TRUE(vs::SaveResult(store, Record(Id(n)), "jpeg", nullptr));
     EXPECT_EQ(vs::ResultCount(store), 3u);
-    EXPECT_EQ(StoredFolders(dir.path()), (std::vector<std::string>{Id(3), Id(4), Id(5)}));
+    EXPECT_EQ(StoredFolders(dir.path()), (std::vector<std::string>{Id(2), Id(3), Id(4)}));
     vs::ResultRecord r;
-    EXPECT_FALSE(vs::LoadResult(store, Id(1), r));
+    EXPECT_FALSE(vs::LoadResult(store, Id(5), r));
     const auto latest = vs::LatestResults(store, 2);
     ASSERT_EQ(latest.size(), 2u);
-    EXPECT_EQ(latest[0].id, Id(5));
-    EXPECT_EQ(latest[1].id, Id(4));
+    EXPECT_EQ(latest[0].id, Id(4));
+    EXPECT_EQ(latest[1].id, Id(3));
+}
+
+// Results stored while the clock ran ahead, then the clock set back a day:
+// every new result keeps its place, and is the one its id names.
+TEST(ResultStore, AClockSetBackLosesNoNewResult) {
+    testsupport::TempDir dir;
+    std::int64_t now = 1'800'000'000'000;
+    {
+        vs::ResultStore ahead;
+        ahead.clock_ms = [&] { return now; };
+        ASSERT_TRUE(vs::OpenResultStore(ahead, dir.path(), 4, nullptr));
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(vs::SaveResult(ahead, Record(vs::NewResultId(ahead)), "old", nullptr));
+    }
+    now -= 24 * 3600 * 1000;
+    vs::ResultStore store;
+    store.clock_ms = [&] { return now; };
+    ASSERT_TRUE(vs::OpenResultStore(store, dir.path(), 4, nullptr));
+    std::vector<std::string> made;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::string id = vs::NewResultId(store);
+        ASSERT_TRUE(vs::IsResultId(id));
+        if (!made.empty()) {
+            EXPECT_GT(id, made.back());
+        }
+        EXPECT_GT(id, StoredFolders(dir.path()).back()) << "behind a stored id";
+        ASSERT_TRUE(vs::SaveResult(store, Record(id, i % 2), "new", nullptr));
+        vs::ResultRecord r;
+        ASSERT_TRUE(vs::LoadResult(store, id, r)) << "the result just saved is gone";
+        EXPECT_EQ(r.gender, i % 2);
+        EXPECT_EQ(vs::LatestResults(store, 1).front().id, id);
+        made.push_back(id);
+        now += i % 2;  // also twice within one millisecond
+    }
+    EXPECT_EQ(StoredFolders(dir.path()), std::vector<std::string>(made.end() - 4, made.end()));
 }
 
 TEST(ResultStore, ReopeningIndexesWholeResultsAndDropsWhatACrashLeft) {
@@ -139,6 +175,6 @@ TEST(ResultStore, AcceptsOnlyItsOwnIdsSoNoPathLeavesTheFolder) {
         std::string jpeg;
         EXPECT_FALSE(vs::LoadPortrait(store, bad, jpeg));
     }
-    EXPECT_TRUE(vs::IsResultId(vs::NewResultId()));
-    EXPECT_NE(vs::NewResultId(), vs::NewResultId());
+    EXPECT_TRUE(vs::IsResultId(vs::NewResultId(store)));
+    EXPECT_NE(vs::NewResultId(store), vs::NewResultId(store));
 }

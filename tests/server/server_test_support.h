@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -63,6 +64,44 @@ inline RgbImage PupilPhoto(int width, int height, PointF right, PointF left) {
 }
 
 inline std::string Jpeg(const RgbImage& img, int quality = 92) { return velmora::server::EncodeJpeg(img, quality); }
+
+// Where each scan of a progressive JPEG lies, with the table segments that
+// come before it: [begin, end) from the first segment after the previous
+// scan's data to the end of this scan's entropy-coded data.
+inline std::vector<std::pair<std::size_t, std::size_t>> ScanUnits(const std::string& jpeg) {
+    std::vector<std::pair<std::size_t, std::size_t>> units;
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+    std::size_t at = 2, unit = 2;
+    while (at + 4 <= jpeg.size() && byte(at) == 0xFF) {
+        const unsigned marker = byte(at + 1);
+        if (marker == 0xD9) break;
+        const std::size_t length = (byte(at + 2) << 8) | byte(at + 3);
+        at += 2 + length;
+        if (marker != 0xDA) continue;
+        // Entropy-coded data runs to the next marker other than a stuffed
+        // zero or a restart marker.
+        while (at + 1 < jpeg.size() &&
+               !(byte(at) == 0xFF && byte(at + 1) != 0 && (byte(at + 1) < 0xD0 || byte(at + 1) > 0xD7)))
+            ++at;
+        units.emplace_back(unit, at);
+        unit = at;
+    }
+    return units;
+}
+
+// The progressive scan number `scan` (0 first) appended `copies` times
+// before the end marker: a small file whose decoding costs a pass over every
+// coefficient per copy. A first-pass scan is chosen so that each copy
+// decodes like the original.
+inline std::string RepeatedScanJpeg(const std::string& progressive, std::size_t scan, int copies) {
+    const auto units = ScanUnits(progressive);
+    if (scan >= units.size()) return {};
+    const std::string repeated = progressive.substr(units[scan].first, units[scan].second - units[scan].first);
+    std::string out = progressive.substr(0, units.back().second);
+    out.reserve(out.size() + repeated.size() * static_cast<std::size_t>(copies) + 2);
+    for (int i = 0; i < copies; ++i) out += repeated;
+    return out + "\xFF\xD9";
+}
 
 struct UploadFields {
     std::string xl, yl, xr, yr, gender;
@@ -135,10 +174,17 @@ struct HttpAnswer {
 // fails the test instead of hanging it.
 class Connection {
 public:
-    explicit Connection(int port) {
+    // `from`: the local address to connect from (any of 127.0.0.0/8).
+    explicit Connection(int port, const char* from = nullptr) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         timeval tv{20, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -195,10 +241,18 @@ public:
         return a;
     }
 
+    // True when the server has closed the connection (it is read to its end).
+    bool Closed() {
+        while (Fill()) {
+        }
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+
 private:
     bool Fill() {
         char buf[65536];
         const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n == 0) errno = 0;
         if (n <= 0) return false;
         buffer_.append(buf, static_cast<std::size_t>(n));
         return true;
