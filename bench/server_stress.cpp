@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -246,7 +247,7 @@ Row RunCase(const std::string& exe, const std::string& name, int after_ms,
 
 // Connections from several loopback addresses, as many clients would come,
 // so that no single address reaches a per-address limit of 32.
-std::string FromAddress(int i) { return "127.0.0." + std::to_string(10 + i % 8); }
+std::string FromAddress(int i) { return "127.0.0." + std::to_string(10 + i % 16); }
 
 std::string SlowClients(Server& s, std::atomic<bool>& done, int count, bool trickle, int seconds) {
     std::vector<int> fds;
