@@ -4,7 +4,8 @@
 // ordinary GET / and an ordinary upload took meanwhile. Then uploads per
 // second at 1, 4 and 16 clients.
 //
-//   server_stress SERVER_EXE [--quick] [--label NAME]   (bench/server_stress.sh)
+//   server_stress SERVER_EXE [--quick] [--load-only] [--label NAME]
+//   (bench/server_stress.sh builds and runs it)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -136,7 +137,7 @@ bool SendAll(int fd, const std::string& bytes) {
 }
 
 // Reads one answer framed by Content-Length; its status, 0 when none came.
-int ReadAnswer(int fd, std::string* body = nullptr, std::string* rest = nullptr) {
+int ReadAnswer(int fd, std::string* body = nullptr, std::string* rest = nullptr, std::string* location = nullptr) {
     std::string buf = rest ? *rest : std::string();
     char chunk[65536];
     std::size_t end;
@@ -154,6 +155,10 @@ int ReadAnswer(int fd, std::string* body = nullptr, std::string* rest = nullptr)
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0) return 0;
         buf.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (const std::size_t at = lower.find("\r\nlocation:"); location && at != std::string::npos) {
+        const std::size_t from = buf.find_first_not_of(' ', at + 11);
+        *location = buf.substr(from, buf.find("\r\n", from) - from);
     }
     if (body) *body = buf.substr(end + 4, want);
     if (rest) *rest = buf.substr(end + 4 + want);
@@ -184,10 +189,8 @@ Timed Exchange(int port, const std::string& request, int timeout_ms = 10000) {
     const int fd = Connect(port, "127.0.0.1", timeout_ms);
     if (fd < 0) return t;
     std::string body, rest;
-    if (SendAll(fd, request)) t.status = ReadAnswer(fd, &body, &rest);
+    if (SendAll(fd, request)) t.status = ReadAnswer(fd, &body, &rest, &t.location);
     t.ms = Ms(Clock::now() - start);
-    const std::size_t at = body.find("href=\"");
-    if (t.status == 302 && at != std::string::npos) t.location = body.substr(at + 6, body.find('"', at + 6) - at - 6);
     ::close(fd);
     return t;
 }
@@ -209,10 +212,16 @@ struct Row {
 };
 
 // Starts a server, runs `attack` (returning its answer) while an ordinary
-// GET / and upload are timed `after_ms` into it, and stops the server.
+// GET / and upload are timed `after_ms` after the attack is in place (it
+// sets `ready`; at once when it does not), and stops the server.
+struct Progress {
+    std::atomic<bool> ready{false};
+    std::atomic<bool> done{false};
+};
+
 Row RunCase(const std::string& exe, const std::string& name, int after_ms,
-            const std::function<std::string(Server&, std::atomic<bool>& done)>& attack,
-            const std::function<void(const std::string& data)>& prepare = {}) {
+            const std::function<std::string(Server&, Progress&)>& attack,
+            const std::function<void(const std::string& data)>& prepare = {}, bool signals_ready = false) {
     char dir[] = "/tmp/velmora-stress-XXXXXX";
     if (!::mkdtemp(dir)) std::exit(1);
     if (prepare) prepare(std::string(dir) + "/data");
@@ -224,18 +233,20 @@ Row RunCase(const std::string& exe, const std::string& name, int after_ms,
             row.answer = "server did not start";
             return row;
         }
-        std::atomic<bool> done{false};
+        Progress progress;
         Timed get, upload;
         std::thread probe([&] {
+            while (!progress.ready && !progress.done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             const auto until = Clock::now() + std::chrono::milliseconds(after_ms);
-            while (!done && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!progress.done && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             get = Exchange(server.port, Get("/"));
             upload = Exchange(server.port, UploadRequest(g_photo));
         });
         const auto start = Clock::now();
-        row.answer = attack(server, done);
+        if (!signals_ready) progress.ready = true;
+        row.answer = attack(server, progress);
         row.ms = Ms(Clock::now() - start);
-        done = true;
+        progress.done = true;
         probe.join();
         row.get = Show(get);
         row.upload = Show(upload);
@@ -249,13 +260,18 @@ Row RunCase(const std::string& exe, const std::string& name, int after_ms,
 // so that no single address reaches a per-address limit of 32.
 std::string FromAddress(int i) { return "127.0.0." + std::to_string(10 + i % 16); }
 
-std::string SlowClients(Server& s, std::atomic<bool>& done, int count, bool trickle, int seconds) {
-    std::vector<int> fds;
-    for (int i = 0; i < count; ++i) fds.push_back(Connect(s.port, FromAddress(i), 2000));
+std::string SlowClients(Server& s, Progress& progress, int count, bool trickle, int seconds) {
     const std::string header = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: " +
                                std::string(servertest::kClientAgent) + "\r\nX-Padding: " + std::string(200, 'p');
+    // Each client starts its request as soon as it is connected.
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+        fds.push_back(Connect(s.port, FromAddress(i), 2000));
+        if (trickle && fds.back() >= 0) ::send(fds.back(), header.data(), 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
     const auto start = Clock::now();
-    std::size_t sent = 0;
+    progress.ready = true;
+    std::size_t sent = trickle ? 1 : 0;
     while (Clock::now() - start < std::chrono::seconds(seconds)) {
         if (trickle && sent < header.size()) {
             for (int fd : fds)
@@ -264,7 +280,6 @@ std::string SlowClients(Server& s, std::atomic<bool>& done, int count, bool tric
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(trickle ? 1000 : 100));
     }
-    done = true;
     int closed = 0, refused = 0;
     for (int fd : fds) {
         if (fd < 0) {
@@ -276,7 +291,8 @@ std::string SlowClients(Server& s, std::atomic<bool>& done, int count, bool tric
         if (n == 0 || (n < 0 && errno != EAGAIN)) ++closed;
         ::close(fd);
     }
-    return std::to_string(count - closed - refused) + " open, " + std::to_string(closed) + " closed";
+    return std::to_string(count - closed - refused) + " open, " + std::to_string(closed) + " closed, " +
+           std::to_string(refused) + " not connected";
 }
 
 // Sends `chunks` of bytes until the server answers or closes; its answer.
@@ -304,7 +320,7 @@ std::string Flood(int port, const std::string& head, const std::function<std::st
     return buf;
 }
 
-std::string ChunkedFlood(Server& s, std::atomic<bool>&, std::size_t total) {
+std::string ChunkedFlood(Server& s, Progress&, std::size_t total) {
     const std::string head =
         "POST /cgi-bin/index/u/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
         "Content-Type: multipart/form-data; boundary=---------------------------0123456789ab\r\n"
@@ -313,7 +329,7 @@ std::string ChunkedFlood(Server& s, std::atomic<bool>&, std::size_t total) {
     return Flood(s.port, head, [&](std::size_t) { return chunk; }, total, g_quick ? 5 : 20);
 }
 
-std::string HeaderFlood(Server& s, std::atomic<bool>&, int clients) {
+std::string HeaderFlood(Server& s, Progress&, int clients) {
     std::vector<std::string> answers(static_cast<std::size_t>(clients));
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)
@@ -321,8 +337,8 @@ std::string HeaderFlood(Server& s, std::atomic<bool>&, int clients) {
             std::size_t n = 0;
             answers[static_cast<std::size_t>(i)] =
                 Flood(s.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n",
-                      [&](std::size_t) { return "X-Flood-" + std::to_string(n++) + ": " + std::string(8192, 'h') + "\r\n"; },
-                      10000u * 8210, g_quick ? 5 : 20);
+                      [&](std::size_t) { return "X-Flood-" + std::to_string(n++) + ": " + std::string(8000, 'h') + "\r\n"; },
+                      10000u * 8020, g_quick ? 5 : 20);
         });
     for (auto& t : threads) t.join();
     return answers.front() + (clients > 1 ? " (x" + std::to_string(clients) + ")" : "");
@@ -373,14 +389,14 @@ void SeedFutureResults(const std::string& data) {
     }
 }
 
-std::string ClockSetBack(Server& s, std::atomic<bool>&) {
+std::string ClockSetBack(Server& s, Progress&) {
     const Timed up = Exchange(s.port, UploadRequest(g_photo), 60000);
     if (up.status != 302) return "upload " + std::to_string(up.status);
     const Timed page = Exchange(s.port, Get(servertest::UrlPath(up.location)));
     return "upload 302, its page " + std::to_string(page.status);
 }
 
-std::string KeptConnection(Server& s, std::atomic<bool>&) {
+std::string KeptConnection(Server& s, Progress&) {
     std::vector<double> second;
     for (int round = 0; round < 20; ++round) {
         const int fd = Connect(s.port, "127.0.0.1");
@@ -399,7 +415,7 @@ std::string KeptConnection(Server& s, std::atomic<bool>&) {
     return buf;
 }
 
-std::string Pipelined(Server& s, std::atomic<bool>&) {
+std::string Pipelined(Server& s, Progress&) {
     const int fd = Connect(s.port, "127.0.0.1", 3000);
     SendAll(fd, Get("/") + Get("/velmora") + Get("/support"));
     std::string rest;
@@ -409,7 +425,7 @@ std::string Pipelined(Server& s, std::atomic<bool>&) {
     return std::to_string(answered) + " of 3 answered";
 }
 
-std::string ManyRanges(Server& s, std::atomic<bool>&) {
+std::string ManyRanges(Server& s, Progress&) {
     std::string ranges = "bytes=0-0";
     for (int i = 1; i < 2700; ++i) ranges += "," + std::to_string(i) + "-" + std::to_string(i);
     const int fd = Connect(s.port, "127.0.0.1");
@@ -422,7 +438,7 @@ std::string ManyRanges(Server& s, std::atomic<bool>&) {
 
 // Many connections opened at once: the slowest connect (a full listen queue
 // drops SYNs, which the client resends after a second).
-std::string ConnectBurst(Server& s, std::atomic<bool>&, int count) {
+std::string ConnectBurst(Server& s, Progress&, int count) {
     std::vector<std::thread> threads;
     std::vector<double> times(static_cast<std::size_t>(count), -1);
     for (int i = 0; i < count; ++i)
@@ -443,7 +459,7 @@ std::string ConnectBurst(Server& s, std::atomic<bool>&, int count) {
     return buf;
 }
 
-std::string StopUnderSlowClients(Server& s, std::atomic<bool>& done) {
+std::string StopUnderSlowClients(Server& s, Progress& progress) {
     std::vector<int> fds;
     for (int i = 0; i < 200; ++i) {
         fds.push_back(Connect(s.port, FromAddress(i), 2000));
@@ -451,8 +467,8 @@ std::string StopUnderSlowClients(Server& s, std::atomic<bool>& done) {
     }
     std::thread upload([&] { Exchange(s.port, UploadRequest(ScanBomb()), 20000); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    done = true;
     const double ms = s.Stop();
+    progress.done = true;
     upload.join();
     for (int fd : fds)
         if (fd >= 0) ::close(fd);
@@ -507,8 +523,10 @@ int main(int argc, char** argv) {
     }
     const std::string exe = argv[1];
     std::string label = exe;
+    bool load_only = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) g_quick = true;
+        if (std::strcmp(argv[i], "--load-only") == 0) load_only = true;
         if (std::strcmp(argv[i], "--label") == 0 && i + 1 < argc) label = argv[++i];
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -517,39 +535,41 @@ int main(int argc, char** argv) {
     const int slow_seconds = g_quick ? 3 : 6;
 
     std::vector<Row> rows;
-    rows.push_back(RunCase(exe, "200 slow clients trickling headers, 1 B/s", 1500, [&](Server& s, std::atomic<bool>& d) {
+    if (!load_only) {
+    rows.push_back(RunCase(exe, "200 slow clients trickling headers, 1 B/s", 1500, [&](Server& s, Progress& d) {
         return SlowClients(s, d, 200, true, slow_seconds);
-    }));
-    rows.push_back(RunCase(exe, "320 connections that send nothing", 500, [&](Server& s, std::atomic<bool>& d) {
+    }, {}, true));
+    rows.push_back(RunCase(exe, "320 connections that send nothing", 500, [&](Server& s, Progress& d) {
         return SlowClients(s, d, 320, false, 2);
-    }));
-    rows.push_back(RunCase(exe, "chunked POST of 400 MB", 300, [&](Server& s, std::atomic<bool>& d) {
+    }, {}, true));
+    rows.push_back(RunCase(exe, "chunked POST of 400 MB", 300, [&](Server& s, Progress& d) {
         return ChunkedFlood(s, d, 400u << 20);
     }));
-    rows.push_back(RunCase(exe, "6 x 10,000 headers of 8 KB", 300, [&](Server& s, std::atomic<bool>& d) {
+    rows.push_back(RunCase(exe, "6 x 10,000 headers of 8 KB", 300, [&](Server& s, Progress& d) {
         return HeaderFlood(s, d, 6);
     }));
     ScanBomb();
     rows.push_back(RunCase(exe, g_quick ? "scan bomb, 3000 px, 2000 scans" : "scan bomb, 7000 px, 2000 scans", 200,
-                           [&](Server& s, std::atomic<bool>&) {
+                           [&](Server& s, Progress&) {
                                return Upload(s, ScanBomb(), 2000, 2000, 2400, 2000) + ", " +
                                       std::to_string(ScanBomb().size() / 1024) + " KB";
                            }));
     const std::string baseline = g_photo.substr(0, g_photo.size() * 6 / 10) + "\xFF\xD9";
-    rows.push_back(RunCase(exe, "photo cut at 60% ending in EOI", 0, [&](Server& s, std::atomic<bool>&) {
+    rows.push_back(RunCase(exe, "photo cut at 60% ending in EOI", 0, [&](Server& s, Progress&) {
         return Upload(s, baseline, g_xr, g_yr, g_xl, g_yl);
     }));
     rows.push_back(RunCase(exe, "clock a day behind 1,000 stored results", 0, ClockSetBack, SeedFutureResults));
     rows.push_back(RunCase(exe, "second request on a kept connection", 0, KeptConnection));
     rows.push_back(RunCase(exe, "3 pipelined GETs in one write", 0, Pipelined));
     rows.push_back(RunCase(exe, "Range header of 2,700 ranges", 0, ManyRanges));
-    rows.push_back(RunCase(exe, "256 connects at once", 0, [](Server& s, std::atomic<bool>& d) {
+    rows.push_back(RunCase(exe, "256 connects at once", 0, [](Server& s, Progress& d) {
         return ConnectBurst(s, d, 256);
     }));
     rows.push_back(RunCase(exe, "SIGTERM with 200 slow clients and a bomb", 100, StopUnderSlowClients));
 
+    }
     std::printf("\n%s\n", label.c_str());
-    PrintRows(rows);
+    if (!rows.empty()) PrintRows(rows);
     std::printf("\nuploads/s of a 2-megapixel photo:");
     for (int clients : {1, 4, 16}) {
         int errors = 0;
