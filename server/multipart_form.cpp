@@ -68,20 +68,18 @@ MultipartParse ParseMultipartForm(std::string_view content_type, std::string_vie
         const std::size_t head_end = body.find("\r\n\r\n", at);
         if (head_end == std::string_view::npos) return result;
         std::string_view name;
-        bool has_name = false;
         for (std::size_t line = at; line < head_end;) {
             std::size_t next = body.find("\r\n", line);
             if (next == std::string_view::npos || next > head_end) next = head_end;
             const std::string_view header = body.substr(line, next - line);
             if (StartsWithNoCase(header, "content-disposition:")) {
                 name = Parameter(header.substr(20), "name");
-                has_name = true;
             }
             line = next + 2;
         }
         const std::size_t content = head_end + 4;
         const std::size_t end = body.find(separator, content);
-        if (end == std::string_view::npos || !has_name) return result;
+        if (end == std::string_view::npos || name.empty()) return result;
         result.fields.push_back({name, body.substr(content, end - content)});
         at = end + separator.size();
     }
