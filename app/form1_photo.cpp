@@ -21,6 +21,8 @@ void TForm1::BrowseClick() {
     if (Busy) return;
     const QString previousPath = PhotoPath;
 
+    // The eye finder loads while the user picks the file.
+    if (dialogs_.Form2b) dialogs_.Form2b->PrepareEyeSearch();
     QString chosen;
     if (!ImageOpenDialog->Execute(this, chosen)) return;
     PhotoPath = chosen;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -22,6 +23,12 @@ constexpr int kInfoHeightMarking = 16;
 constexpr int kInfoHeightReady = 35;
 constexpr int kGenderItemHeight = 16;
 const QColor kMarkColor{0x80, 0x00, 0x80};
+// Proposed pupils: a sight of a blue ring with four ticks on a white halo,
+// far larger than the 6 px markers of the marking by hand.
+const QColor kProposalColor{0x00, 0x66, 0xCC};
+constexpr int kProposalRing = 9;    // radius
+constexpr int kProposalTickIn = 12;
+constexpr int kProposalTickOut = 17;
 
 // The drop-down list draws every item at one fixed height.
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -114,6 +121,12 @@ TForm2b::TForm2b(QWidget* owner, TPhotoFields& fields)
 
 void TForm2b::SetInfoBox(TForm4a* box) { infoBox_ = box; }
 
+void TForm2b::SetEyeSearch(TEyeSearch* search) { eyeSearch_ = search; }
+
+void TForm2b::PrepareEyeSearch() {
+    if (eyeSearch_) eyeSearch_->Prepare();
+}
+
 bool TForm2b::InDragZone(QPoint client) const { return client.y() < GenderBox->y(); }
 
 void TForm2b::ActivateForm() {
@@ -124,19 +137,91 @@ void TForm2b::ActivateForm() {
     fields_.RightEyeX = fields_.RightEyeY = fields_.LeftEyeX = fields_.LeftEyeY = 0;
     markCount_ = 0;
     onceMarkers_.clear();
+    proposal_.reset();
     PaintBox->update();
+    ShowWaitingForRightEye();
 
+    if (!loaded) {
+        RejectPhoto();
+        return;
+    }
+    if (eyeSearch_) {
+        const unsigned showing = showing_;
+        QPointer<TForm2b> self(this);
+        eyeSearch_->Look(fields_.PhotoPath, [self, showing](std::optional<TProposedEyes> eyes) {
+            if (self) self->EyesFound(showing, eyes);
+        });
+    }
+}
+
+void TForm2b::EyesFound(unsigned showing, std::optional<TProposedEyes> eyes) {
+    // An answer for an earlier photo, one that comes after the first click,
+    // or nothing found: the dialog stays as it is.
+    if (!eyes || showing != showing_ || !isVisible() || !HasPhoto() || markCount_ != 0) return;
+    if (!ShownInBox(eyes->RightX, eyes->RightY) || !ShownInBox(eyes->LeftX, eyes->LeftY)) return;
+    proposal_ = eyes;
+    // The two-line text takes the hint strip's place, as in the ready state.
+    Image1->hide();
+    Image2->hide();
+    InfoLabel->resize(BoxWidth, kInfoHeightReady);
+    InfoLabel->SetCaption(DialogText("Preview", "Found",
+                                     "Eyes found! Press Ok, or click the portrait's RIGHT eye to mark them yourself"));
+    Button1Label->SetCaption(DialogText("Button", "Ok", "Ok"));
+    Button1Label->SetColor(kStepActive);
+    PaintBox->update(ProposalArea());
+}
+
+bool TForm2b::ShownInBox(int x, int y) const {
+    // A point the user could have clicked: on the photo (a zero coordinate
+    // counts as not marked) and inside the part the box shows.
+    if (x <= 0 || y <= 0 || x > photoSize_.width() || y > photoSize_.height()) return false;
+    const int bx = photoLeft_ + x, by = photoTop_ + y;
+    return bx >= 0 && by >= 0 && bx < BoxWidth && by < BoxHeight;
+}
+
+void TForm2b::DropProposal() {
+    if (!proposal_) return;
+    PaintBox->update(ProposalArea());
+    proposal_.reset();
+    ShowWaitingForRightEye();
+}
+
+void TForm2b::ShowWaitingForRightEye() {
     Image1->show();
     Image2->show();
     Image2->raise();
     Image1->raise();
-
     InfoLabel->resize(BoxWidth, kInfoHeightMarking);
     InfoLabel->SetCaption(DialogText("Preview", "RightEye", "Click to the portrait's RIGHT eye"));
     Button1Label->SetColor(kStepInactive);
     Button1Label->SetCaption(DialogText("Button", "Cancel", "Cancel"));
+}
 
-    if (!loaded) RejectPhoto();
+QRect TForm2b::ProposalArea() const {
+    if (!proposal_) return {};
+    const int reach = kProposalTickOut + 3;
+    auto around = [&](int x, int y) {
+        return QRect(photoLeft_ + x - reach, photoTop_ + y - reach, 2 * reach + 1, 2 * reach + 1);
+    };
+    return around(proposal_->RightX, proposal_->RightY) | around(proposal_->LeftX, proposal_->LeftY);
+}
+
+void TForm2b::DrawProposal(QPainter& painter) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    for (const QPoint eye : {QPoint(proposal_->RightX, proposal_->RightY), QPoint(proposal_->LeftX, proposal_->LeftY)}) {
+        const QPointF c(photoLeft_ + eye.x() + 0.5, photoTop_ + eye.y() + 0.5);
+        for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{kProposalColor, 2.0}}) {
+            painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+            painter.drawEllipse(c, kProposalRing, kProposalRing);
+            painter.drawLine(c + QPointF(-kProposalTickOut, 0), c + QPointF(-kProposalTickIn, 0));
+            painter.drawLine(c + QPointF(kProposalTickIn, 0), c + QPointF(kProposalTickOut, 0));
+            painter.drawLine(c + QPointF(0, -kProposalTickOut), c + QPointF(0, -kProposalTickIn));
+            painter.drawLine(c + QPointF(0, kProposalTickIn), c + QPointF(0, kProposalTickOut));
+        }
+    }
+    painter.restore();
 }
 
 bool TForm2b::LoadPhoto() {
@@ -187,7 +272,12 @@ void TForm2b::PreImageClick(QPoint boxPoint) {
     const int y = boxPoint.y() - photoTop_;
     // One past the last column and row still counts as on the photo.
     if (x < 0 || y < 0 || x > photoSize_.width() || y > photoSize_.height()) return;
+    // The first click on the photo turns down the proposal and is the right eye.
+    DropProposal();
+    MarkEye(x, y);
+}
 
+void TForm2b::MarkEye(int x, int y) {
     if (++markCount_ == 3) {
         markCount_ = 2;
         return;
@@ -244,6 +334,7 @@ void TForm2b::PaintBoxOnPaint(QPainter& painter, const QRegion& region) {
             ++it;
         }
     }
+    if (proposal_) DrawProposal(painter);
 }
 
 void TForm2b::CloseForm(bool& allow) {
@@ -252,6 +343,13 @@ void TForm2b::CloseForm(bool& allow) {
 }
 
 void TForm2b::Button1Click() {
+    if (proposal_) {
+        // Taken exactly as the two clicks would have been made.
+        const TProposedEyes eyes = *proposal_;
+        DropProposal();
+        MarkEye(eyes.RightX, eyes.RightY);
+        MarkEye(eyes.LeftX, eyes.LeftY);
+    }
     fields_.Gender = GenderBox->currentIndex();
     close();
 }

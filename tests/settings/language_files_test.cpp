@@ -25,6 +25,7 @@ const TextKey DialogTexts[] = {
     {"Preview", "RightEye", "Click to the portrait's RIGHT eye"},
     {"Preview", "LeftEye", "Click to the portrait's LEFT eye"},
     {"Preview", "Ready", "Ready! Close this window and press Start button !"},
+    {"Preview", "Found", "Eyes found! Press Ok, or click the portrait's RIGHT eye to mark them yourself"},
     {"Preview", "BadPhoto", "This file cannot be opened as a JPEG photo."},
     {"Button", "Cancel", "Cancel"},
     {"Button", "Ok", "Ok"},

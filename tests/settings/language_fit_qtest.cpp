@@ -69,6 +69,7 @@ const Slot Slots[] = {
     {"Form2b.InfoLabel (RightEye)", "Preview", "RightEye", "", "", "Arial", 13, true, 400, 0},
     {"Form2b.InfoLabel (LeftEye)", "Preview", "LeftEye", "", "", "Arial", 13, true, 400, 0},
     {"Form2b.InfoLabel (Ready)", "Preview", "Ready", "", "", "Arial", 13, true, 400, 35},
+    {"Form2b.InfoLabel (Found)", "Preview", "Found", "", "", "Arial", 13, true, 400, 35},
     {"Form2b.Button1Label (Cancel)", "Button", "Cancel", "", "", "Arial", 13, true, 80, 0},
     {"Form2b.Button1Label (Ok)", "Button", "Ok", "", "", "Arial", 13, true, 80, 0},
     // Requirements dialog.

@@ -1,0 +1,12 @@
+#pragma once
+// The preview's eye search as the program runs it: the eye-finder plugin
+// beside the executable, opened on the search thread at the first photo.
+// Without the plugin (or without the cascades it needs) nothing is ever
+// proposed and the preview works as before.
+#include <QObject>
+#include <string>
+
+class TEyeSearch;
+
+// The search is a child of `parent` and ends with it.
+TEyeSearch* MakePluginEyeSearch(QObject* parent, const std::string& pluginFile);

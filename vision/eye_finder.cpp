@@ -1,0 +1,298 @@
+#include "vision/eye_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <sys/stat.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include "platform/core/jpeg_decode.h"
+#include "vision/pupil_centre.h"
+
+namespace velmora::vision {
+
+namespace {
+
+constexpr const char* kFaceCascade = "haarcascade_frontalface_alt2.xml";
+constexpr const char* kFaceCascade2 = "haarcascade_frontalface_default.xml";
+constexpr const char* kEyeCascade = "haarcascade_eye.xml";
+constexpr const char* kGlassesCascade = "haarcascade_eye_tree_eyeglasses.xml";
+
+// The face is looked for in a DCT-scaled decode whose sides are at least
+// this long (or the whole photo, when smaller): cheap even for 24 megapixels.
+constexpr int kFaceSearchSide = 480;
+constexpr int kMinFaceSide = 28;  // pixels of that decode
+constexpr int kFaceNeighbours = 3;
+constexpr double kFaceBlur = 1.8;  // sigma at 480 pixels across
+constexpr std::size_t kMaxFaceTries = 4;
+// The eyes are looked for in the upper face at this face width.
+constexpr int kEyeFaceWidth = 220;
+// Parts of the face box (width w, height h, from its top-left corner).
+constexpr double kEyeBandTop = 0.12;
+constexpr double kEyeBandBottom = 0.62;
+constexpr double kExpectedEyeY = 0.38;
+constexpr double kExpectedEyeX = 0.30;  // and 1 - this for the other eye
+constexpr double kMinEyeSide = 0.12;    // eye box side, as a share of w
+constexpr double kMaxEyeSide = 0.45;
+constexpr int kEyeNeighbours = 3;
+// The pupils must lie this far apart, as a share of the face width.
+constexpr double kMinPupilDistance = 0.25;
+constexpr double kMaxPupilDistance = 0.65;
+// Search radius of the refinement, as a share of the distance of the eye boxes.
+constexpr double kRefineRadius = 0.12;
+
+bool IsFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    if (!IsFile(path)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+cv::Mat GreyOf(const JpegImage& image) {
+    const cv::Mat rgb(image.Height, image.Width, CV_8UC3, const_cast<std::uint8_t*>(image.Rgb.data()));
+    cv::Mat grey;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    return grey;
+}
+
+// An eye box's centre, in the coordinates of the eye band.
+struct EyeGuess {
+    cv::Point2d Centre;
+    double Side = 0;
+};
+
+}  // namespace
+
+struct EyeFinderState {
+    cv::CascadeClassifier Face;
+    cv::CascadeClassifier Face2;
+    cv::CascadeClassifier Eye;
+    cv::CascadeClassifier Glasses;
+};
+
+namespace {
+
+// The eye box nearest to where an eye belongs, among those both cascades
+// find in one half of the eye band.
+std::optional<EyeGuess> FindEyeInHalf(EyeFinderState& state, const cv::Mat& band,
+                                      const cv::Rect& half, cv::Point2d expected, double faceWidth) {
+    const cv::Size minSize(cvRound(kMinEyeSide * faceWidth), cvRound(kMinEyeSide * faceWidth));
+    const cv::Size maxSize(cvRound(kMaxEyeSide * faceWidth), cvRound(kMaxEyeSide * faceWidth));
+    std::vector<cv::Rect> boxes, more;
+    state.Eye.detectMultiScale(band(half), boxes, 1.1, kEyeNeighbours, 0, minSize, maxSize);
+    state.Glasses.detectMultiScale(band(half), more, 1.1, kEyeNeighbours, 0, minSize, maxSize);
+    boxes.insert(boxes.end(), more.begin(), more.end());
+    std::optional<EyeGuess> best;
+    double bestDistance = 0;
+    for (const cv::Rect& b : boxes) {
+        const cv::Point2d centre(half.x + b.x + b.width / 2.0, half.y + b.y + b.height / 2.0);
+        const double distance = cv::norm(centre - expected);
+        if (!best || distance < bestDistance) {
+            best = EyeGuess{centre, double(b.width)};
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+const std::vector<std::string>& EyeCascadeFolders() {
+    static const std::vector<std::string> folders = {
+        "/usr/share/opencv4/haarcascades",
+        "/usr/local/share/opencv4/haarcascades",
+        "/usr/share/opencv/haarcascades",
+    };
+    return folders;
+}
+
+std::string FindEyeCascadeFolder() {
+    for (const std::string& folder : EyeCascadeFolders()) {
+        if (IsFile(folder + "/" + kFaceCascade) && IsFile(folder + "/" + kFaceCascade2) && IsFile(folder + "/" + kEyeCascade) &&
+            IsFile(folder + "/" + kGlassesCascade))
+            return folder;
+    }
+    return {};
+}
+
+EyeFinder LoadEyeFinder(const std::string& folder) {
+    EyeFinder finder;
+    const std::string dir = folder.empty() ? FindEyeCascadeFolder() : folder;
+    if (dir.empty()) {
+        finder.Error = "no folder with OpenCV's Haar cascades (package opencv-data) in " +
+                       EyeCascadeFolders().front();
+        return finder;
+    }
+    auto state = std::make_shared<EyeFinderState>();
+    const std::pair<cv::CascadeClassifier*, const char*> files[] = {
+        {&state->Face, kFaceCascade}, {&state->Face2, kFaceCascade2}, {&state->Eye, kEyeCascade}, {&state->Glasses, kGlassesCascade}};
+    for (const auto& [cascade, name] : files) {
+        const std::string path = dir + "/" + name;
+        if (!IsFile(path)) {
+            finder.Error = "the cascade " + path + " is missing (package opencv-data)";
+            return finder;
+        }
+        bool loaded = false;
+        try {
+            loaded = cascade->load(path);
+        } catch (const cv::Exception&) {
+            loaded = false;
+        }
+        if (!loaded || cascade->empty()) {
+            finder.Error = "cannot load the cascade " + path;
+            return finder;
+        }
+    }
+    finder.State = std::move(state);
+    finder.Ok = true;
+    return finder;
+}
+
+EyeFinding FindEyes(EyeFinder& finder, const std::string& path) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        EyeFinding f;
+        f.Status = EyeSearchStatus::Unreadable;
+        f.Error = "cannot read " + path;
+        return f;
+    }
+    return FindEyesInJpeg(finder, bytes);
+}
+
+namespace {
+
+// The pupils of one face candidate (a box in full-photo pixels), or nothing.
+std::optional<EyeFinding> EyesOfFace(EyeFinderState& state, const std::string& bytes, const JpegImage& small,
+                                     const cv::Rect2d& faceBox, EyeFinding& failure) {
+    const double faceX = faceBox.x, faceY = faceBox.y, faceW = faceBox.width, faceH = faceBox.height;
+    // 2. The eye band of that face, decoded at full resolution.
+    JpegRect band;
+    band.Left = std::max(0, int(std::floor(faceX)));
+    band.Top = std::max(0, int(std::floor(faceY + kEyeBandTop * faceH)));
+    band.Width = std::min(small.FullWidth, int(std::ceil(faceX + faceW))) - band.Left;
+    band.Height = std::min(small.FullHeight, int(std::ceil(faceY + kEyeBandBottom * faceH))) - band.Top;
+    if (band.Width < 8 || band.Height < 8) return std::nullopt;
+    const JpegImage full = JpegDecodeRegion(bytes, band);
+    if (!full.Ok) {
+        failure.Status = EyeSearchStatus::Unreadable;
+        failure.Error = full.Error;
+        return std::nullopt;
+    }
+    const cv::Mat fullRgb(full.Height, full.Width, CV_8UC3, const_cast<std::uint8_t*>(full.Rgb.data()));
+
+    // 3. Both eyes, in the band brought to a fixed face width.
+    const double toBand = kEyeFaceWidth / faceW;
+    cv::Mat bandGrey = GreyOf(full), eyeBand;
+    cv::resize(bandGrey, eyeBand, cv::Size(), toBand, toBand, toBand < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    cv::equalizeHist(eyeBand, eyeBand);
+    // Where the face box lies in the band's pixels.
+    const double boxLeft = (faceX - full.Left) * toBand;
+    const double boxTop = (faceY - full.Top) * toBand;
+    const double boxW = faceW * toBand, boxH = faceH * toBand;
+    const int mid = std::clamp(cvRound(boxLeft + boxW / 2), 1, eyeBand.cols - 1);
+    const cv::Rect leftHalf(0, 0, mid, eyeBand.rows);
+    const cv::Rect rightHalf(mid, 0, eyeBand.cols - mid, eyeBand.rows);
+    const double expectedY = boxTop + kExpectedEyeY * boxH;
+    const auto onLeft = FindEyeInHalf(state, eyeBand, leftHalf, {boxLeft + kExpectedEyeX * boxW, expectedY}, boxW);
+    const auto onRight = FindEyeInHalf(state, eyeBand, rightHalf, {boxLeft + (1 - kExpectedEyeX) * boxW, expectedY}, boxW);
+    if (!onLeft || !onRight) return std::nullopt;
+
+    // 4. Each pupil refined in the full-resolution band.
+    const double boxDistance = cv::norm(onRight->Centre - onLeft->Centre) / toBand;
+    const double radius = std::max(2.0, kRefineRadius * boxDistance);
+    auto refine = [&](const EyeGuess& guess) {
+        const PupilStart start{guess.Centre.x / toBand, guess.Centre.y / toBand, radius};
+        return RefinePupil(fullRgb, start);
+    };
+    const PupilCentre viewerLeft = refine(*onLeft);
+    const PupilCentre viewerRight = refine(*onRight);
+    if (!viewerLeft.Found || !viewerRight.Found) return std::nullopt;
+
+    const double dx = viewerRight.X - viewerLeft.X, dy = viewerRight.Y - viewerLeft.Y;
+    const double distance = std::hypot(dx, dy);
+    if (dx <= 0 || std::abs(dy) > dx || distance < kMinPupilDistance * faceW ||
+        distance > kMaxPupilDistance * faceW)
+        return std::nullopt;
+    EyeFinding result;
+    result.Status = EyeSearchStatus::Found;
+    result.RightX = full.Left + viewerLeft.X;
+    result.RightY = full.Top + viewerLeft.Y;
+    result.LeftX = full.Left + viewerRight.X;
+    result.LeftY = full.Top + viewerRight.Y;
+    return result;
+}
+
+}  // namespace
+
+EyeFinding FindEyesInJpeg(EyeFinder& finder, const std::string& bytes) {
+    EyeFinding result;
+    const JpegHeader header = JpegReadHeader(bytes);
+    if (!header.Ok || header.Width <= 0 || header.Height <= 0) {
+        result.Status = EyeSearchStatus::Unreadable;
+        result.Error = header.Error.empty() ? "not a JPEG picture" : header.Error;
+        return result;
+    }
+    if (!finder.Ok || !finder.State) {
+        result.Status = EyeSearchStatus::Failed;
+        result.Error = finder.Error.empty() ? "the eye finder is not loaded" : finder.Error;
+        return result;
+    }
+    EyeFinderState& state = *finder.State;
+
+    JpegDecodeOptions scaled;
+    const int side = kFaceSearchSide;
+    scaled.MinWidth = std::min(side, header.Width);
+    scaled.MinHeight = std::min(side, header.Height);
+    const JpegImage small = JpegDecode(bytes, scaled);
+    if (!small.Ok) {
+        result.Status = EyeSearchStatus::Unreadable;
+        result.Error = small.Error;
+        return result;
+    }
+
+    try {
+        // 1. Frontal faces of the reduced photo, from both face cascades;
+        // painted and soft faces show better through a little blur.
+        cv::Mat grey = GreyOf(small);
+        const double blur = kFaceBlur * std::max(grey.cols, grey.rows) / 480.0;
+        if (blur > 0) cv::GaussianBlur(grey, grey, cv::Size(), blur);
+        std::vector<cv::Rect> faces, more;
+        const int neighbours = kFaceNeighbours;
+        state.Face.detectMultiScale(grey, faces, 1.1, neighbours, 0, cv::Size(kMinFaceSide, kMinFaceSide));
+        state.Face2.detectMultiScale(grey, more, 1.1, neighbours, 0, cv::Size(kMinFaceSide, kMinFaceSide));
+        faces.insert(faces.end(), more.begin(), more.end());
+        // Largest first: the portrait's subject rather than a face behind it.
+        std::sort(faces.begin(), faces.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
+
+        const double toFullX = double(small.FullWidth) / small.Width;
+        const double toFullY = double(small.FullHeight) / small.Height;
+        for (std::size_t i = 0; i < faces.size() && i < kMaxFaceTries; ++i) {
+            const cv::Rect& f = faces[i];
+            const cv::Rect2d box(f.x * toFullX, f.y * toFullY, f.width * toFullX, f.height * toFullY);
+            if (auto found = EyesOfFace(state, bytes, small, box, result)) return *found;
+            if (result.Status == EyeSearchStatus::Unreadable) return result;
+        }
+        return result;
+    } catch (const cv::Exception& e) {
+        result = {};
+        result.Status = EyeSearchStatus::Failed;
+        result.Error = e.what();
+        return result;
+    }
+}
+
+}  // namespace velmora::vision
