@@ -5,6 +5,7 @@
 #include "app/worker_link.h"
 #include "build_settings.h"
 #include "netutil/helpers.h"
+#include "platform/core/file_places.h"
 #include "platform/ui/avi_player.h"
 #include "platform/ui/shell_open.h"
 #include "platform/ui/skin_controls.h"
@@ -42,6 +43,7 @@ TForm1::TForm1(const TForm1Setup& setup)
     CreateControls();
     WireHandlers();
     FinishSkin();
+    setAcceptDrops(true);
     CreateForm(setup);
 }
 
@@ -64,9 +66,12 @@ void TForm1::CreateForm(const TForm1Setup& setup) {
 
     AppDir = setup.AppDir.empty() ? ExecutableFolder() : setup.AppDir;
 
-    introFile_ = EnsureIntroAnimationFile(AppDir);
+    // Without a working folder the animation plays from the resource; the
+    // request then fails with the usual message when the worker finds no
+    // place for its files.
+    introFile_ = MakeWorkingFolder() ? EnsureIntroAnimationFile(WorkingFolder()) : IntroFileState::NotWritable;
 
-    OpenLanguageFile(AppDir + "/" + LanguageFileName(Language));
+    OpenLanguageFile(DataFolderFor(AppDir) + "/" + LanguageFileName(Language));
 
     SetStartTexts();
 
@@ -125,7 +130,7 @@ void TForm1::ActivateForm() {
 void TForm1::OpenAnimation() {
     animationFromResource_ = true;
     if (introFile_ != IntroFileState::NotWritable &&
-        AviPlayer->openFile(QString::fromStdString(IntroAnimationPath(AppDir)))) {
+        AviPlayer->openFile(QString::fromStdString(IntroAnimationPath(WorkingFolder())))) {
         animationFromResource_ = false;
         return;
     }

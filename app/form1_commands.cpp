@@ -13,6 +13,7 @@
 #include "dialogs/form3.h"
 #include "dialogs/form4a.h"
 #include "netutil/helpers.h"
+#include "platform/core/file_places.h"
 #include "platform/ui/shell_open.h"
 #include "settings/main_texts.h"
 
@@ -77,7 +78,7 @@ void TForm1::OpenInShell(const std::string& text) { shell_->Open(QString::fromSt
 
 void TForm1::ShowHelp(bool topic) {
     if (Busy) return;
-    const QString file = QString::fromStdString(AppDir + "/" + HelpFileName);
+    const QString file = QString::fromStdString(DataFolderFor(AppDir) + "/" + HelpFileName);
     if (!QFileInfo(file).isFile()) {
         if (dialogs_.Form4a) dialogs_.Form4a->ShowMessage(Text(main_texts::HelpNotFound), Text(main_texts::Warning));
         return;

@@ -14,6 +14,7 @@
 #include "client/worker.h"
 #include "dialogs/form4a.h"
 #include "netutil/helpers.h"
+#include "platform/core/file_places.h"
 #include "platform/ui/avi_player.h"
 #include "platform/ui/skin_controls.h"
 #include "settings/main_texts.h"
@@ -30,8 +31,6 @@ constexpr int kRevealTicks[3] = {5, 10, 15};
 constexpr int kEndTick = 17;
 
 QString Text(const TextKey& key) { return QString::fromStdString(LangText(key)); }
-
-std::string WorkingFile(const std::string& name) { return AppDir + "/" + name; }
 
 }  // namespace
 

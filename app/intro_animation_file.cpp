@@ -29,8 +29,8 @@ IntroFileState WriteNewFile(const std::string& path, const QByteArray& bytes) {
 
 }  // namespace
 
-std::string IntroAnimationPath(const std::string& appDir) {
-    return appDir + "/" + IntroAnimationFileName;
+std::string IntroAnimationPath(const std::string& folder) {
+    return folder + "/" + IntroAnimationFileName;
 }
 
 QByteArray IntroAnimationBytes() {
@@ -39,8 +39,8 @@ QByteArray IntroAnimationBytes() {
     return resource.readAll();
 }
 
-IntroFileState EnsureIntroAnimationFile(const std::string& appDir) {
-    const std::string path = IntroAnimationPath(appDir);
+IntroFileState EnsureIntroAnimationFile(const std::string& folder) {
+    const std::string path = IntroAnimationPath(folder);
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) return IntroFileState::Existing;
     const QByteArray bytes = IntroAnimationBytes();

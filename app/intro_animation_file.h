@@ -1,5 +1,5 @@
 #pragma once
-// The intro animation's file beside the executable, unpacked from the
+// The intro animation's file in the user's working folder, unpacked from the
 // program's own resource when it is missing and never rewritten.
 #include <QByteArray>
 #include <string>
@@ -13,11 +13,11 @@ enum class IntroFileState {
     NotWritable,  // the file is missing and could not be written: play the resource
 };
 
-// appDir + "/upload.avi"
-std::string IntroAnimationPath(const std::string& appDir);
+// folder + "/upload.avi"
+std::string IntroAnimationPath(const std::string& folder);
 
 // Writes the resource to the file when no file of that name exists.
-IntroFileState EnsureIntroAnimationFile(const std::string& appDir);
+IntroFileState EnsureIntroAnimationFile(const std::string& folder);
 
 // The embedded animation; empty when the program carries none.
 QByteArray IntroAnimationBytes();

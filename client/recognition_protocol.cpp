@@ -9,6 +9,7 @@
 #include "netutil/character_references.h"
 #include "netutil/helpers.h"
 #include "netutil/html_scanner.h"
+#include "platform/core/file_places.h"
 #include "netutil/tmime.h"
 
 namespace {
@@ -34,7 +35,7 @@ void RemoveWorkingFiles(const TThPhAss& worker) {
 
 }  // namespace
 
-std::string ResultPageFile() { return AppDir + "/result.htm"; }
+std::string ResultPageFile() { return WorkingFile("result.htm"); }
 
 void Probe(TThPhAss& worker) {
     worker.Client.Url = ServerBaseUrl() + ProbePath;
@@ -43,6 +44,12 @@ void Probe(TThPhAss& worker) {
 
 void Submit(TThPhAss& worker) {
     if (worker.ExchangeAborted()) return;
+    // With nowhere to keep the result the request cannot succeed: it fails
+    // at once, as an unreachable server does.
+    if (!MakeWorkingFolder()) {
+        worker.Notify(weFailed);
+        return;
+    }
     RemoveWorkingFiles(worker);
     const SubmitRequest& request = worker.Request;
     THttpCli& client = worker.Client;

@@ -1,7 +1,8 @@
 #pragma once
 // The conversation with the recognition server, run on the worker thread
 // through the worker's HTTP client. Results are the events raised through
-// Notify, the worker's output fields and the working files in AppDir.
+// Notify, the worker's output fields and the working files in the user's
+// working folder.
 #include <string>
 
 class TThPhAss;
@@ -22,5 +23,5 @@ void Submit(TThPhAss& worker);
 // pictures it names, raising their events in page order, then weDone.
 void FetchResults(TThPhAss& worker);
 
-// AppDir + "/result.htm"
+// WorkingFile("result.htm")
 std::string ResultPageFile();

@@ -6,6 +6,7 @@
 
 #include "client/recognition_protocol.h"
 #include "netutil/helpers.h"
+#include "platform/core/file_places.h"
 
 TThPhAss* Worker = nullptr;
 
@@ -27,10 +28,10 @@ WorkerSeams Completed(WorkerSeams seams) {
 TThPhAss::TThPhAss(WorkerEventHandler handler) : TThPhAss(std::move(handler), WorkerSeams{}) {}
 
 TThPhAss::TThPhAss(WorkerEventHandler handler, WorkerSeams seams)
-    : UserPictureFile(AppDir + "/0.jpg"),
-      StarPictureFile1(AppDir + "/1.jpg"),
-      StarPictureFile2(AppDir + "/2.jpg"),
-      StarPictureFile3(AppDir + "/3.jpg"),
+    : UserPictureFile(WorkingFile("0.jpg")),
+      StarPictureFile1(WorkingFile("1.jpg")),
+      StarPictureFile2(WorkingFile("2.jpg")),
+      StarPictureFile3(WorkingFile("3.jpg")),
       EventHandler(std::move(handler)),
       seams_(Completed(std::move(seams))) {
     Start();

@@ -28,8 +28,9 @@
 //   that announces them, so reading them on the main thread is always safe.
 //   Each submission starts by emptying the three star names, so a name the
 //   page did not give reads empty.
-//   Working files in AppDir: result.htm, 0.jpg, 1.jpg, 2.jpg, 3.jpg. Each
-//   submission starts by removing them; a failed upload leaves none.
+//   Working files in the user's working folder (file_places.h): result.htm,
+//   0.jpg, 1.jpg, 2.jpg, 3.jpg. Each submission starts by removing them; a
+//   failed upload leaves none, and a folder that cannot be made fails it.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -84,7 +85,7 @@ struct WorkerSeams {
 
 class TThPhAss : public ThreadBase {
 public:
-    // Starts the thread at once. The picture paths are formed from AppDir now.
+    // Starts the thread at once. The picture paths are formed from the working folder now.
     explicit TThPhAss(WorkerEventHandler handler);
     TThPhAss(WorkerEventHandler handler, WorkerSeams seams);
     // Posts wcQuit, sleeps 100 ms, then waits for the thread while serving
@@ -101,10 +102,10 @@ public:
     std::string StarName1;
     std::string StarName2;
     std::string StarName3;
-    std::string UserPictureFile;   // AppDir + "/0.jpg"
-    std::string StarPictureFile1;  // AppDir + "/1.jpg"
-    std::string StarPictureFile2;  // AppDir + "/2.jpg"
-    std::string StarPictureFile3;  // AppDir + "/3.jpg"
+    std::string UserPictureFile;   // WorkingFile("0.jpg")
+    std::string StarPictureFile1;  // WorkingFile("1.jpg")
+    std::string StarPictureFile2;  // WorkingFile("2.jpg")
+    std::string StarPictureFile3;  // WorkingFile("3.jpg")
     std::string ResultUrl;
     std::string PhotoPath;
     std::int32_t Gender = 0;

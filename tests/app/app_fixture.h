@@ -10,6 +10,7 @@
 #include <QTest>
 #include <deque>
 #include <source_location>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "platform/core/jpeg_encode.h"
 #include "platform/ui/shell_open.h"
 #include "platform/ui/skin_controls.h"
+#include "support/env_guard.h"
 #include "support/test_paths.h"
 
 namespace apptest {
@@ -131,6 +133,9 @@ public:
 struct MainWindowFixture {
     testsupport::TempDir AppFolder;
     testsupport::TempDir ConfigHome;
+    // The user's cache: the program keeps its working files in "velmora" there.
+    testsupport::TempDir CacheHome;
+    testsupport::ScopedEnv CacheHomeEnv{"XDG_CACHE_HOME", CacheHome.path()};
     RecordingWorkerLink Worker;
     ScriptedOpenDialog OpenDialog;
     RecordingShellOpener Shell;
@@ -151,6 +156,15 @@ struct MainWindowFixture {
         Windows = CreateVelmoraWindows(setup);
     }
     TForm1& Form() { return *Windows.Form1; }
+    std::string WorkFolder() const { return CacheHome.path() + "/velmora"; }
+    // The working folder, made here for a test that puts files there before
+    // the program has made it.
+    std::string MadeWorkFolder() const {
+        std::error_code ec;
+        std::filesystem::create_directories(WorkFolder(), ec);
+        return WorkFolder();
+    }
+    std::string WorkFile(const std::string& name) const { return MadeWorkFolder() + "/" + name; }
     bool Show() {
         Windows.Form1->show();
         return QTest::qWaitForWindowExposed(Windows.Form1.get());

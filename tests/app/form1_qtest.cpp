@@ -3,6 +3,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QPainter>
 #include <QTest>
@@ -42,17 +44,19 @@ public:
 };
 
 // What creation has done on disk, in order, as the file system reports it:
-// "store" (the settings file replaced), "intro" (upload.avi written) and
-// "texts" (the language file read), each at its first occurrence.
+// "store" (the settings file replaced), "intro" (upload.avi written in the
+// working folder) and "texts" (the language file read), each at its first
+// occurrence.
 class CreationTrace {
 public:
-    CreationTrace(const std::string& keyFolder, const std::string& appDir) {
+    CreationTrace(const std::string& keyFolder, const std::string& appDir, const std::string& workDir) {
         fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         keyWatch_ = inotify_add_watch(fd_, keyFolder.c_str(), IN_MOVED_TO);
-        appWatch_ = inotify_add_watch(fd_, appDir.c_str(), IN_CLOSE_WRITE | IN_OPEN);
+        appWatch_ = inotify_add_watch(fd_, appDir.c_str(), IN_OPEN);
+        workWatch_ = inotify_add_watch(fd_, workDir.c_str(), IN_CLOSE_WRITE);
     }
     ~CreationTrace() { close(fd_); }
-    bool Watching() const { return fd_ >= 0 && keyWatch_ >= 0 && appWatch_ >= 0; }
+    bool Watching() const { return fd_ >= 0 && keyWatch_ >= 0 && appWatch_ >= 0 && workWatch_ >= 0; }
 
     QStringList Steps() {
         alignas(inotify_event) char buf[16384];
@@ -62,7 +66,7 @@ public:
                 const QString name = e->len ? QString::fromUtf8(e->name) : QString();
                 QString step;
                 if (e->wd == keyWatch_ && name == QLatin1String(SettingsValuesFileName)) step = "store";
-                if (e->wd == appWatch_ && (e->mask & IN_CLOSE_WRITE) && name == "upload.avi") step = "intro";
+                if (e->wd == workWatch_ && (e->mask & IN_CLOSE_WRITE) && name == "upload.avi") step = "intro";
                 if (e->wd == appWatch_ && (e->mask & IN_OPEN) && name == "English.ini") step = "texts";
                 if (!step.isEmpty() && !steps_.contains(step)) steps_ << step;
                 p += sizeof(inotify_event) + e->len;
@@ -72,7 +76,7 @@ public:
     }
 
 private:
-    int fd_ = -1, keyWatch_ = -1, appWatch_ = -1;
+    int fd_ = -1, keyWatch_ = -1, appWatch_ = -1, workWatch_ = -1;
     QStringList steps_;
 };
 
@@ -313,7 +317,7 @@ private slots:
         QVERIFY(testsupport::WriteFileBytes(fx.AppFolder.file("English.ini"), "[General]\nStep=Stage\n"));
         const std::string keyFolder = SettingsKeyFolder(fx.ConfigHome.path(), VelmoraKeyPath);
         std::filesystem::create_directories(keyFolder);
-        CreationTrace trace(keyFolder, fx.AppFolder.path());
+        CreationTrace trace(keyFolder, fx.AppFolder.path(), fx.MadeWorkFolder());
         QVERIFY(trace.Watching());
 
         WatchingWorkerLink worker;
@@ -399,7 +403,7 @@ private slots:
         MainWindowFixture fx;
         fx.Create();
         QCOMPARE(fx.Form().IntroFile(), IntroFileState::Written);
-        const std::string written = testsupport::ReadFileBytes(fx.AppFolder.file("upload.avi"));
+        const std::string written = testsupport::ReadFileBytes(fx.WorkFile("upload.avi"));
         QCOMPARE(QByteArray::fromStdString(written), resource);
         // The first activation opens it: the intro of 24 frames at 12 a second.
         QVERIFY(!fx.Form().AviPlayer->isOpen());
@@ -421,23 +425,23 @@ private slots:
         }
         const AviWriteResult avi = AviWriteMjpeg(frames, 16, 8, 12);
         QVERIFY(avi.Ok);
-        QVERIFY(testsupport::WriteFileBytes(fx.AppFolder.file("upload.avi"), avi.Bytes));
+        QVERIFY(testsupport::WriteFileBytes(fx.WorkFile("upload.avi"), avi.Bytes));
         fx.Create();
         QVERIFY(fx.Show());
         QCOMPARE(fx.Form().IntroFile(), IntroFileState::Existing);
         QVERIFY(!fx.Form().AnimationFromResource());
         QCOMPARE(fx.Form().AviPlayer->frameCount(), 3);
-        QCOMPARE(testsupport::ReadFileBytes(fx.AppFolder.file("upload.avi")), avi.Bytes);
+        QCOMPARE(testsupport::ReadFileBytes(fx.WorkFile("upload.avi")), avi.Bytes);
     }
 
     void existingAnimationFileIsNeverRewritten() {
         MainWindowFixture fx;
         const std::string own = "RIFF not the built-in animation";
-        QVERIFY(testsupport::WriteFileBytes(fx.AppFolder.file("upload.avi"), own));
+        QVERIFY(testsupport::WriteFileBytes(fx.WorkFile("upload.avi"), own));
         fx.Create();
         QCOMPARE(fx.Form().IntroFile(), IntroFileState::Existing);
         QVERIFY(fx.Show());
-        QCOMPARE(testsupport::ReadFileBytes(fx.AppFolder.file("upload.avi")), own);
+        QCOMPARE(testsupport::ReadFileBytes(fx.WorkFile("upload.avi")), own);
         // Not a movie: the built-in animation plays instead, the file stays.
         QVERIFY(fx.Form().AnimationFromResource());
         QVERIFY(fx.Form().AviPlayer->isOpen());
@@ -449,7 +453,7 @@ private slots:
         first.Create();
         QCOMPARE(first.Form().IntroFile(), IntroFileState::Written);
         first.Windows = {};
-        QVERIFY(std::remove(first.AppFolder.file("upload.avi").c_str()) == 0);
+        QVERIFY(std::remove(first.WorkFile("upload.avi").c_str()) == 0);
         TForm1Setup again;
         again.AppDir = first.AppFolder.path();
         again.ConfigHome = first.ConfigHome.path();
@@ -457,25 +461,34 @@ private slots:
         again.OpenDialog = &first.OpenDialog;
         TForm1 second(again);
         QCOMPARE(second.IntroFile(), IntroFileState::Written);
-        QCOMPARE(QByteArray::fromStdString(testsupport::ReadFileBytes(first.AppFolder.file("upload.avi"))),
+        QCOMPARE(QByteArray::fromStdString(testsupport::ReadFileBytes(first.WorkFile("upload.avi"))),
                  IntroAnimationBytes());
     }
 
-    void unwritableFolderLeavesTheAnimationToTheResource() {
+    void workingFilesGoToTheUsersCacheWithOwnerOnlyAccess() {
         MainWindowFixture fx;
-        // A file where the folder should be: nothing can be created inside it.
-        const std::string notAFolder = fx.AppFolder.file("plain-file");
+        fx.Create();
+        QFileInfo folder(QString::fromStdString(fx.WorkFolder()));
+        QVERIFY(folder.isDir());
+        QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
+        QVERIFY(QFile::exists(QString::fromStdString(fx.WorkFolder() + "/upload.avi")));
+        // Nothing is written beside the program.
+        QVERIFY(QDir(QString::fromStdString(fx.AppFolder.path())).isEmpty());
+    }
+
+    void unwritableCacheLeavesTheAnimationToTheResource() {
+        MainWindowFixture fx;
+        // A file where the cache folder should be: nothing can be made inside it.
+        const std::string notAFolder = fx.CacheHome.file("plain-file");
         QVERIFY(testsupport::WriteFileBytes(notAFolder, "x"));
-        TForm1Setup setup;
-        setup.AppDir = notAFolder;
-        setup.ConfigHome = fx.ConfigHome.path();
-        setup.Worker = &fx.Worker;
-        setup.OpenDialog = &fx.OpenDialog;
-        TForm1 f(setup);
+        testsupport::ScopedEnv cache("XDG_CACHE_HOME", notAFolder);
+        fx.Create();
+        TForm1& f = fx.Form();
         QCOMPARE(f.IntroFile(), IntroFileState::NotWritable);
         QCOMPARE(f.StepLabel1->text(), QStringLiteral("Step 1"));
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(fx.Show());
         QVERIFY(f.AnimationFromResource());
         QVERIFY(f.AviPlayer->isOpen());
         QCOMPARE(f.AviPlayer->frameCount(), 24);

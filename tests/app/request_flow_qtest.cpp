@@ -46,9 +46,9 @@ bool CloseToColour(const QPixmap& picture, QColor colour) {
 
 class FlowFixture : public MainWindowFixture {
 public:
-    // `prepare` runs on the empty application folder before the window exists.
+    // `prepare` runs on the empty working folder before the window exists.
     explicit FlowFixture(const std::function<void(const std::string&)>& prepare = {}) {
-        if (prepare) prepare(AppFolder.path());
+        if (prepare) prepare(MadeWorkFolder());
         Create();
         if (!Show()) apptest::SetUpFailed("main window not exposed");
         apptest::HoldRequestTimers(Form());
@@ -71,7 +71,7 @@ public:
         EndIntro();
     }
     void WriteResult(int n, const std::string& bytes) {
-        testsupport::WriteFileBytes(AppFolder.file(std::to_string(n) + ".jpg"), bytes);
+        testsupport::WriteFileBytes(WorkFile(std::to_string(n) + ".jpg"), bytes);
     }
     // The worker's part of a finished exchange: names, pictures, weDone.
     void FinishExchange() {
@@ -155,13 +155,13 @@ private slots:
         FlowFixture fx;
         TForm1& f = fx.F();
         fx.ChoosePhoto();
-        for (const char* name : kWorkingFiles) testsupport::WriteFileBytes(fx.AppFolder.file(name), "old");
+        for (const char* name : kWorkingFiles) testsupport::WriteFileBytes(fx.WorkFile(name), "old");
         f.Label2->setText(QStringLiteral("Old Star"));
         f.Image1->SetPicture(f.Smile3->Picture());
 
         apptest::ClickControl(f.StartA);
 
-        for (const char* name : kWorkingFiles) QVERIFY2(!QFile::exists(QString::fromStdString(fx.AppFolder.file(name))), name);
+        for (const char* name : kWorkingFiles) QVERIFY2(!QFile::exists(QString::fromStdString(fx.WorkFile(name))), name);
         QVERIFY(f.Busy);
         QCOMPARE(f.StartLabel->text(), QStringLiteral("Stop"));
         QVERIFY(!f.AviPanel->isHidden());
@@ -225,7 +225,7 @@ private slots:
     }
 
     void introOfAnotherLengthEndsWithItsLastFrame() {
-        // A five-frame upload.avi beside the program.
+        // A five-frame upload.avi in the working folder.
         FlowFixture fx([](const std::string& dir) {
             std::vector<std::string> frames(5, SolidJpeg(112, 44, Qt::white));
             testsupport::WriteFileBytes(dir + "/upload.avi", AviWriteMjpeg(frames, 112, 44, 12).Bytes);
@@ -370,7 +370,7 @@ private slots:
         fx.ChoosePhoto();
         fx.StartAndWait();
         fx.FinishExchange();
-        const std::string file = fx.AppFolder.file(std::to_string(box) + ".jpg");
+        const std::string file = fx.WorkFile(std::to_string(box) + ".jpg");
         std::remove(file.c_str());
         if (!bytes.isEmpty()) testsupport::WriteFileBytes(file, bytes.toStdString());
 

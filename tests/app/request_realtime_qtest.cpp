@@ -101,7 +101,7 @@ public:
         if (shortIntro) {
             // Three frames: the intro is over in a quarter of a second.
             std::vector<std::string> frames(3, SolidJpeg(112, 44, Qt::white));
-            testsupport::WriteFileBytes(AppFolder.file("upload.avi"), AviWriteMjpeg(frames, 112, 44, 12).Bytes);
+            testsupport::WriteFileBytes(WorkFile("upload.avi"), AviWriteMjpeg(frames, 112, 44, 12).Bytes);
         }
         RealWorker = true;
         Create();
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(f.StepLabel3->Color(), StepActive);
         QCOMPARE(f.StartLabel->text(), QStringLiteral("Start"));
         for (const char* name : {"result.htm", "0.jpg", "1.jpg", "2.jpg", "3.jpg"})
-            QVERIFY2(QFile::exists(QString::fromStdString(fx.AppFolder.file(name))), name);
+            QVERIFY2(QFile::exists(QString::fromStdString(fx.WorkFile(name))), name);
 
         // What went over the wire, in order.
         QStringList lines;

@@ -1,8 +1,9 @@
 // The conversation with the recognition server, run by the real worker
 // against a scripted server on 127.0.0.1: what goes out, which events come
-// back in which order, and the working files left in AppDir.
+// back in which order, and the working files left in the user's working folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "client/server_base_url.h"
 #include "client/worker.h"
 #include "netutil/helpers.h"
+#include "support/env_guard.h"
 #include "support/test_paths.h"
 #include "tests/client/script_server.h"
 
@@ -66,8 +68,7 @@ protected:
     }
 
     void SetUp() override {
-        savedAppDir_ = AppDir;
-        AppDir = dir_.path();
+        cacheEnv_.emplace("XDG_CACHE_HOME", cache_.path());
         photo_ = std::string("\xFF\xD8\xFF\xE0photo\0bytes\r\n\xFF\xD9", 18);
         ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file("my photo.jpg"), photo_));
         server_->ClearRecords();
@@ -89,7 +90,7 @@ protected:
     void TearDown() override {
         worker_.reset();
         server_->SetHandler({});
-        AppDir = savedAppDir_;
+        cacheEnv_.reset();
     }
 
     Reply Route(const Request& r) {
@@ -174,8 +175,10 @@ protected:
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     }
 
-    std::string Working(const std::string& name) const { return testsupport::ReadFileBytes(dir_.file(name)); }
-    bool Exists(const std::string& name) const { return std::filesystem::exists(dir_.file(name)); }
+    // The working folder: "velmora" in the user's cache.
+    std::string WorkFile(const std::string& name) const { return cache_.path() + "/velmora/" + name; }
+    std::string Working(const std::string& name) const { return testsupport::ReadFileBytes(WorkFile(name)); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(WorkFile(name)); }
     std::string Url(const std::string& path) const { return server_->BaseUrl() + path; }
 
     // The paths the server was asked for, in order.
@@ -187,7 +190,8 @@ protected:
 
     static ScriptServer* server_;
     testsupport::TempDir dir_;
-    std::string savedAppDir_;
+    testsupport::TempDir cache_;
+    std::optional<testsupport::ScopedEnv> cacheEnv_;
     std::string photo_;
     std::string photoName_ = "my photo.jpg";  // the photo SubmitAndWait sends
     std::mutex scriptMutex_;
@@ -431,13 +435,32 @@ TEST_F(ProtocolTest, PageWithoutPicturesGivesTheResultPageThenDone) {
 
 TEST_F(ProtocolTest, UploadAnsweredWithoutLocationFailsAndLeavesNoFile) {
     // Files of an earlier exchange must not pass for this one's.
+    std::filesystem::create_directories(cache_.path() + "/velmora");
     for (const char* name : {"result.htm", "0.jpg", "1.jpg", "2.jpg", "3.jpg"})
-        ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file(name), "stale"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(WorkFile(name), "stale"));
     SetScript("<img src=/stars/x.jpg>", "");
     const std::vector<int> events = SubmitAndWait();
     EXPECT_EQ(events, (std::vector<int>{weFailed}));
     for (const char* name : {"result.htm", "0.jpg", "1.jpg", "2.jpg", "3.jpg"}) EXPECT_FALSE(Exists(name)) << name;
     EXPECT_EQ(Paths(), (std::vector<std::string>{UploadUrlPath}));
+}
+
+TEST_F(ProtocolTest, WorkingFolderThatCannotBeMadeFailsTheSubmissionBeforeTheUpload) {
+    SetScript("<img src=/stars/x.jpg alt=X>");
+    // A plain file where the cache folder should be.
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file("cache"), "x"));
+    testsupport::ScopedEnv cache("XDG_CACHE_HOME", dir_.file("cache"));
+    EXPECT_EQ(SubmitAndWait(), (std::vector<int>{weFailed}));
+    EXPECT_TRUE(Paths().empty());
+}
+
+TEST_F(ProtocolTest, FilesGoToAWorkingFolderMadeForTheUserAlone) {
+    SetScript("<img src=/stars/x.jpg alt=X>");
+    EXPECT_EQ(SubmitAndWait(), (std::vector<int>{weUploaded, weStar1, weStar1Saved, weDone}));
+    struct stat st {};
+    ASSERT_EQ(stat((cache_.path() + "/velmora").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(Working("1.jpg"), PictureFor("/stars/x.jpg"));
 }
 
 TEST_F(ProtocolTest, LocationIsUsedExactlyAsReceived) {

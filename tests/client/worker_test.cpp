@@ -13,6 +13,7 @@
 
 #include "client/worker.h"
 #include "netutil/helpers.h"
+#include "support/env_guard.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -51,11 +52,7 @@ struct Seen {
 
 class WorkerTest : public ::testing::Test {
 protected:
-    WorkerTest() : savedAppDir_(AppDir) { AppDir = dir_.path(); }
-    ~WorkerTest() override {
-        worker_.reset();
-        AppDir = savedAppDir_;
-    }
+    ~WorkerTest() override { worker_.reset(); }
 
     // Creates the worker with scripted operations; the callback records
     // every event.
@@ -110,7 +107,7 @@ protected:
     }
 
     testsupport::TempDir dir_;
-    std::string savedAppDir_;
+    testsupport::ScopedEnv cacheEnv_{"XDG_CACHE_HOME", dir_.path()};
     std::thread::id mainThread_ = std::this_thread::get_id();
     std::unique_ptr<TThPhAss> worker_;
     TThPhAss* raw_ = nullptr;
@@ -247,10 +244,10 @@ TEST_F(WorkerTest, EverySubmissionStartsWithThreeEmptyStarNames) {
     EXPECT_EQ(worker_->StarName3, "");
 }
 
-TEST_F(WorkerTest, PicturePathsComeFromAppDirAtCreation) {
+TEST_F(WorkerTest, PicturePathsComeFromTheWorkingFolderAtCreation) {
     Create([](TThPhAss&) {}, [](TThPhAss&) {});
-    const std::string created = AppDir;
-    AppDir = "/elsewhere";
+    const std::string created = dir_.path() + "/velmora";
+    testsupport::ScopedEnv later("XDG_CACHE_HOME", "/elsewhere");
     EXPECT_EQ(worker_->UserPictureFile, created + "/0.jpg");
     EXPECT_EQ(worker_->StarPictureFile1, created + "/1.jpg");
     EXPECT_EQ(worker_->StarPictureFile2, created + "/2.jpg");

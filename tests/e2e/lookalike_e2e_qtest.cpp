@@ -99,8 +99,8 @@ private slots:
         QCOMPARE(f.StepLabel3->Color(), StepActive);
         QCOMPARE(f.StartLabel->text(), QStringLiteral("Start"));
         for (const char* name : {"0.jpg", "1.jpg", "2.jpg", "3.jpg"})
-            QVERIFY2(IsJpegFile(fx.AppFolder.file(name)), name);
-        const std::string page = testsupport::ReadFileBytes(fx.AppFolder.file("result.htm"));
+            QVERIFY2(IsJpegFile(fx.WorkFile(name)), name);
+        const std::string page = testsupport::ReadFileBytes(fx.WorkFile("result.htm"));
         QVERIFY(page.find(star.name) != std::string::npos);
 
         // The send-to-phone link names this result.

@@ -23,4 +23,16 @@ private:
     std::optional<std::string> saved_;
 };
 
+// Sets the variable (or with nullopt unsets it) while the object lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : guard_(name) {
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+
+private:
+    EnvGuard guard_;
+};
+
 }  // namespace testsupport
