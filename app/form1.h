@@ -14,6 +14,7 @@
 class AviPlayer;
 class FileOpenDialog;
 class HelpViewer;
+class QMimeData;
 class ShellOpener;
 class TForm2a;
 class TForm2b;
@@ -139,6 +140,10 @@ public:
     // Handlers of the photo choice.
     void BrowseClick();
     void RequirementClick();
+    // What Browse does once a file is chosen: the preview, then the marking
+    // or the previous complete photo. Also the end of a photo dropped onto
+    // the window (one local JPEG file, never while a request runs).
+    void ChoosePhoto(const QString& file);
 
     // The request flow: Start (Stop while a request runs), the intro's timer,
     // the waiting and revealing timer, and the worker's events, delivered on
@@ -171,10 +176,14 @@ public:
 
 protected:
     bool InDragZone(QPoint client) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void ActivateForm() override;
     void CloseForm(bool& allow) override;
 
 private:
+    bool AcceptsDrop(const QMimeData* data) const;
     void CreateControls();
     void CreateForm(const TForm1Setup& setup);
     void SetStartTexts();

@@ -19,12 +19,15 @@ bool AllMarked(int a, int b, int c, int d) { return a != 0 && b != 0 && c != 0 &
 
 void TForm1::BrowseClick() {
     if (Busy) return;
-    const QString previousPath = PhotoPath;
-
     // The eye finder loads while the user picks the file.
     if (dialogs_.Form2b) dialogs_.Form2b->PrepareEyeSearch();
     QString chosen;
     if (!ImageOpenDialog->Execute(this, chosen)) return;
+    ChoosePhoto(chosen);
+}
+
+void TForm1::ChoosePhoto(const QString& chosen) {
+    const QString previousPath = PhotoPath;
     PhotoPath = chosen;
 
     const int previous[4] = {RightEyeX, RightEyeY, LeftEyeX, LeftEyeY};
