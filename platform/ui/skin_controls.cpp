@@ -1,7 +1,10 @@
 #include "platform/ui/skin_controls.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "platform/ui/skin_pictures.h"
 
 namespace {
 
@@ -62,7 +65,7 @@ void TSkinPicture::SetPicture(const QString& path) {
         ClearPicture();
         return;
     }
-    SetPicture(QPixmap(path));
+    SetPicture(LoadSkinPicture(path, qApp->devicePixelRatio()));
 }
 
 void TSkinPicture::SetPicture(const QPixmap& pixmap) {
@@ -83,15 +86,21 @@ void TSkinPicture::SetFit(Fit fit) {
 void TSkinPicture::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter p(this);
+    // Only a picture drawn at another scale than its own is resampled (a
+    // double-size picture on a display scaled by 1.5); one drawn pixel for
+    // pixel is copied as it is.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     switch (fit_) {
     case Fit::TopLeft:
         p.drawPixmap(0, 0, picture_);
         break;
-    case Fit::Center:
-        p.drawPixmap((width() - picture_.width()) / 2, (height() - picture_.height()) / 2, picture_);
+    case Fit::Center: {
+        // In window pixels: a double-size picture covers half its pixel count.
+        const QSize size = picture_.deviceIndependentSize().toSize();
+        p.drawPixmap((width() - size.width()) / 2, (height() - size.height()) / 2, picture_);
         break;
+    }
     case Fit::Stretch:
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(rect(), picture_);
         break;
     }

@@ -1,5 +1,7 @@
 #include "platform/ui/skin_form.h"
 
+#include "platform/ui/window_shape.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -28,17 +30,9 @@ TSkinForm::TSkinForm(QWidget* owner, const QString& objectName, int clientWidth,
 TSkinForm::~TSkinForm() = default;
 
 void TSkinForm::SetRoundedOutline(int width, int height, int c) {
-    // Painted without antialiasing into a bitmap: symmetric, and matching a
-    // c x c corner ellipse on every corner.
-    QBitmap bitmap(width, height);
-    bitmap.fill(Qt::color0);
-    QPainter p(&bitmap);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::color1);
-    p.drawRoundedRect(QRect(0, 0, width, height), c / 2.0, c / 2.0);
-    p.end();
-    setMask(QRegion(bitmap));
+    outline_ = {width, height, c};
+    setMask(RoundedOutline(width, height, c, 1.0));
+    ApplyOutlineAtScreenResolution(this, width, height, c);
     update();
 }
 
@@ -156,6 +150,9 @@ void TSkinForm::Place() {
 
 void TSkinForm::showEvent(QShowEvent* event) {
     if (!placed_) Place();
+    // The native window exists now: on a scaled display its outline is cut
+    // at screen resolution.
+    if (outline_.c > 0) ApplyOutlineAtScreenResolution(this, outline_.width, outline_.height, outline_.c);
     QWidget::showEvent(event);
     // A spontaneous show is the window manager restoring a minimised window:
     // the same showing goes on, so nothing is reset.

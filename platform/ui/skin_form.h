@@ -60,6 +60,9 @@ private:
     void Place();
 
     QEventLoop* modalLoop_ = nullptr;
+    struct {
+        int width = 0, height = 0, c = 0;
+    } outline_;
     bool placed_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
