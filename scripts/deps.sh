@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev
   fonts-liberation2 fontconfig
@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick
   xdg-utils
   xdotool
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 if [[ "${VELMORA_DEPS_EXTRA:-}" != "" ]]; then
   read -r -a extra <<<"$VELMORA_DEPS_EXTRA"
