@@ -2,29 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+
+#include <opencv2/imgproc.hpp>
 
 namespace velmora::server {
 namespace {
 
-// Bilinear sample of the three channels at (x, y), clamped to the picture.
-void SampleRgb(const RgbImage& src, double x, double y, float out[3]) {
-    x = std::clamp(x, 0.0, static_cast<double>(src.width - 1));
-    y = std::clamp(y, 0.0, static_cast<double>(src.height - 1));
-    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    const int x1 = std::min(x0 + 1, src.width - 1), y1 = std::min(y0 + 1, src.height - 1);
-    const float fx = static_cast<float>(x - x0), fy = static_cast<float>(y - y0);
-    const std::uint8_t* p00 = src.at(x0, y0);
-    const std::uint8_t* p10 = src.at(x1, y0);
-    const std::uint8_t* p01 = src.at(x0, y1);
-    const std::uint8_t* p11 = src.at(x1, y1);
-    for (int c = 0; c < 3; ++c) {
-        const float top = p00[c] + (p10[c] - p00[c]) * fx;
-        const float bottom = p01[c] + (p11[c] - p01[c]) * fx;
-        out[c] = top + (bottom - top) * fy;
-    }
+// OpenCV reads the map as source = M * (x, y, 1) with WARP_INVERSE_MAP;
+// pixels beyond the photo repeat its edge.
+cv::Mat Resample(const RgbImage& source, const Similarity& s, int width, int height) {
+    const cv::Mat src(source.height, source.width, CV_8UC3, const_cast<std::uint8_t*>(source.rgb.data()));
+    const cv::Matx23d m(s.a, -s.b, s.tx, s.b, s.a, s.ty);
+    cv::Mat out;
+    cv::warpAffine(src, out, m, cv::Size(width, height), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_REPLICATE);
+    return out;
 }
 
 }  // namespace
+
+Similarity Similarity::Jittered(PointF centre, double degrees, double scale, double dx, double dy) const {
+    // target' = R * S * (target - centre) + centre + d, then source = this(target').
+    const double r = degrees * std::numbers::pi / 180;
+    const double ja = scale * std::cos(r), jb = scale * std::sin(r);
+    const double jtx = centre.x + dx - (ja * centre.x - jb * centre.y);
+    const double jty = centre.y + dy - (jb * centre.x + ja * centre.y);
+    Similarity out;
+    out.a = a * ja - b * jb;
+    out.b = a * jb + b * ja;
+    out.tx = a * jtx - b * jty + tx;
+    out.ty = b * jtx + a * jty + ty;
+    return out;
+}
 
 Similarity EyeAlignment(PointF target_right, PointF target_left, PointF source_right, PointF source_left) {
     // With complex numbers: source = z * target + t, z = (sl - sr) / (tl - tr).
@@ -42,29 +52,18 @@ Similarity EyeAlignment(PointF target_right, PointF target_left, PointF source_r
 RgbImage WarpRgb(const RgbImage& source, const Similarity& to_source, int width, int height) {
     RgbImage out(width, height);
     if (source.width <= 0 || source.height <= 0) return out;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const PointF p = to_source.Apply({static_cast<double>(x), static_cast<double>(y)});
-            float rgb[3];
-            SampleRgb(source, p.x, p.y, rgb);
-            std::uint8_t* px = out.at(x, y);
-            for (int c = 0; c < 3; ++c) px[c] = static_cast<std::uint8_t>(std::lround(rgb[c]));
-        }
-    }
+    const cv::Mat warped = Resample(source, to_source, width, height);
+    for (int y = 0; y < height; ++y) std::copy_n(warped.ptr<std::uint8_t>(y), width * 3, out.at(0, y));
     return out;
 }
 
 GreyImage WarpGrey(const RgbImage& source, const Similarity& to_source, int width, int height) {
     GreyImage out(width, height);
     if (source.width <= 0 || source.height <= 0) return out;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const PointF p = to_source.Apply({static_cast<double>(x), static_cast<double>(y)});
-            float rgb[3];
-            SampleRgb(source, p.x, p.y, rgb);
-            out.at(x, y) = 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2];
-        }
-    }
+    cv::Mat grey;
+    cv::cvtColor(Resample(source, to_source, width, height), grey, cv::COLOR_RGB2GRAY);
+    const cv::Mat target(height, width, CV_32F, out.value.data());
+    grey.convertTo(target, CV_32F);
     return out;
 }
 

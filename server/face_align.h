@@ -12,10 +12,11 @@ constexpr int kFaceHeight = 150;
 constexpr PointF kFaceRightEye{30, 45};
 constexpr PointF kFaceLeftEye{100, 45};
 
-// The colour portrait shown to the user: the same alignment, a little wider.
+// The colour portrait shown to the user, framed like the star portraits:
+// pupils 30 px apart on the same row as theirs.
 constexpr int kPortraitSize = 128;
-constexpr PointF kPortraitRightEye{34, 38.5};
-constexpr PointF kPortraitLeftEye{94, 38.5};
+constexpr PointF kPortraitRightEye{49, 56};
+constexpr PointF kPortraitLeftEye{79, 56};
 
 // source = [a -b; b a] * target + (tx, ty)
 struct Similarity {
@@ -25,6 +26,9 @@ struct Similarity {
     double ty = 0;
 
     PointF Apply(PointF p) const { return {a * p.x - b * p.y + tx, b * p.x + a * p.y + ty}; }
+    // This map after turning the target by `degrees` and scaling it by
+    // `scale` about `centre`, then moving it by (dx, dy).
+    Similarity Jittered(PointF centre, double degrees, double scale, double dx, double dy) const;
 };
 
 // The transform that sends target_right to source_right and target_left to

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "server/face_align.h"
+#include "server/face_attributes.h"
 #include "server/imaging/jpeg_codec.h"
+#include "server/imaging/star_roster.h"
 
 namespace velmora::server {
 namespace {
+
+// "You" on the result page stands beside the stars at the same scale.
+static_assert(kPortraitSize == kStarPortraitSize && kPortraitRightEye.x == kStarRightEye.x &&
+              kPortraitRightEye.y == kStarRightEye.y && kPortraitLeftEye.x == kStarLeftEye.x &&
+              kPortraitLeftEye.y == kStarLeftEye.y);
 
 PhotoProblem FromJpeg(JpegStatus status) {
     switch (status) {
@@ -40,13 +48,19 @@ void Grow(PixelWindow& w, PointF p) {
     w.y1 = std::max(w.y1, static_cast<int>(std::ceil(p.y)) + 1);
 }
 
-// The part of the scaled photo that both outputs read from.
-PixelWindow NeededWindow(const Similarity& face, const Similarity& portrait) {
+// One output picture: its size and where its pixels come from.
+struct Output {
+    Similarity map;
+    int width, height;
+};
+
+// The part of the scaled photo that the outputs read from.
+PixelWindow NeededWindow(const std::vector<Output>& outputs) {
     PixelWindow w{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-    const double fw = kFaceWidth - 1, fh = kFaceHeight - 1, ps = kPortraitSize - 1;
-    for (PointF corner : {PointF{0, 0}, PointF{fw, 0}, PointF{0, fh}, PointF{fw, fh}}) Grow(w, face.Apply(corner));
-    for (PointF corner : {PointF{0, 0}, PointF{ps, 0}, PointF{0, ps}, PointF{ps, ps}})
-        Grow(w, portrait.Apply(corner));
+    for (const Output& o : outputs) {
+        const double x1 = o.width - 1, y1 = o.height - 1;
+        for (PointF corner : {PointF{0, 0}, PointF{x1, 0}, PointF{0, y1}, PointF{x1, y1}}) Grow(w, o.map.Apply(corner));
+    }
     constexpr int kMargin = 2;  // room for the bilinear neighbours
     w.x0 -= kMargin;
     w.y0 -= kMargin;
@@ -89,12 +103,19 @@ NormalisedFace NormalisePhoto(std::string_view jpeg, const EyeMarks& eyes, const
     auto scaled = [&](int x, int y) { return PointF{(x + 0.5) * kx - 0.5, (y + 0.5) * ky - 0.5}; };
     const PointF right = scaled(eyes.right_x, eyes.right_y), left = scaled(eyes.left_x, eyes.left_y);
     const Similarity face_map = EyeAlignment(kFaceRightEye, kFaceLeftEye, right, left);
-    const Similarity portrait_map = EyeAlignment(kPortraitRightEye, kPortraitLeftEye, right, left);
+    const PointF face_middle{(kFaceRightEye.x + kFaceLeftEye.x) / 2, kFaceRightEye.y};
+    std::vector<Output> outputs{{face_map, kFaceWidth, kFaceHeight},
+                                {EyeAlignment(kPortraitRightEye, kPortraitLeftEye, right, left), kPortraitSize,
+                                 kPortraitSize},
+                                {EyeAlignment(kAttributeRightEye, kAttributeLeftEye, right, left), kAttributeWidth,
+                                 kAttributeHeight}};
+    for (const AlignmentJitter& j : kAlignmentJitters)
+        outputs.push_back({face_map.Jittered(face_middle, j.degrees, j.scale, j.dx, j.dy), kFaceWidth, kFaceHeight});
 
     JpegDecodeOptions options;
     options.scale_denom = denom;
     options.use_window = true;
-    options.window = NeededWindow(face_map, portrait_map);
+    options.window = NeededWindow(outputs);
     options.max_scans = limits.max_scans;
     options.max_cpu_seconds = limits.max_cpu_seconds;
     options.abandon = limits.abandon;
@@ -104,13 +125,15 @@ NormalisedFace NormalisePhoto(std::string_view jpeg, const EyeMarks& eyes, const
         return out;
     }
     // The decoded window starts at (origin_x, origin_y) of the scaled photo.
-    auto shifted = [&](Similarity s) {
-        s.tx -= decoded.origin_x;
-        s.ty -= decoded.origin_y;
-        return s;
-    };
-    out.face = WarpGrey(decoded.image, shifted(face_map), kFaceWidth, kFaceHeight);
-    out.portrait = WarpRgb(decoded.image, shifted(portrait_map), kPortraitSize, kPortraitSize);
+    for (Output& o : outputs) {
+        o.map.tx -= decoded.origin_x;
+        o.map.ty -= decoded.origin_y;
+    }
+    out.face = WarpGrey(decoded.image, outputs[0].map, kFaceWidth, kFaceHeight);
+    out.portrait = WarpRgb(decoded.image, outputs[1].map, kPortraitSize, kPortraitSize);
+    out.attributes = WarpRgb(decoded.image, outputs[2].map, kAttributeWidth, kAttributeHeight);
+    for (std::size_t i = 3; i < outputs.size(); ++i)
+        out.jittered.push_back(WarpGrey(decoded.image, outputs[i].map, kFaceWidth, kFaceHeight));
     return out;
 }
 

@@ -4,6 +4,7 @@
 // check an untrusted upload needs on the way.
 #include <atomic>
 #include <string_view>
+#include <vector>
 
 #include "server/imaging/image.h"
 #include "server/imaging/jpeg_codec.h"
@@ -45,7 +46,20 @@ struct NormalisedFace {
     int photo_width = 0;
     int photo_height = 0;
     GreyImage face;     // kFaceWidth x kFaceHeight
-    RgbImage portrait;  // kPortraitSize x kPortraitSize
+    // The same face aligned a little off: turned, scaled and moved by about
+    // what a pupil mark placed a few pixels off does (kAlignmentJitters).
+    std::vector<GreyImage> jittered;
+    RgbImage portrait;    // kPortraitSize x kPortraitSize
+    RgbImage attributes;  // kAttributeWidth x kAttributeHeight, colour
+};
+
+// Turn (degrees), scale and shift (face pixels) of each jittered alignment.
+struct AlignmentJitter {
+    double degrees, scale, dx, dy;
+};
+inline constexpr AlignmentJitter kAlignmentJitters[] = {
+    {0, 1, 2, 0}, {0, 1, -2, 0}, {0, 1, 0, 2}, {0, 1, 0, -2},
+    {5, 1, 0, 0}, {-5, 1, 0, 0}, {0, 1.05, 0, 0}, {0, 0.95, 0, 0},
 };
 
 NormalisedFace NormalisePhoto(std::string_view jpeg, const EyeMarks& eyes, const PhotoLimits& limits = {});

@@ -1,13 +1,14 @@
 #pragma once
 // The star gallery: the fictional stars with their portraits (compiled into
-// the server) and face descriptors (worked out once at start-up), and the
-// ranking of stars by likeness to a face.
+// the server) and face profiles (measured once at start-up from a larger
+// drawing of each), and the ranking of stars by likeness to a face.
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "server/lbp_descriptor.h"
+#include "server/face_normaliser.h"
+#include "server/likeness.h"
 
 namespace velmora::server {
 
@@ -15,8 +16,9 @@ struct GalleryStar {
     std::string slug;  // picture served as /stars/<slug>.jpg
     std::string name;
     int gender = 0;
-    std::string_view jpeg;  // 128 x 128 portrait, pupils at known points
-    FaceDescriptor descriptor;
+    std::string_view jpeg;     // 128 x 128 portrait, pupils at known points
+    std::string_view drawing;  // the larger drawing, pupils at known points
+    FaceProfile profile;
 };
 
 struct Gallery {
@@ -33,13 +35,13 @@ struct StarMatch {
 };
 
 // The `count` stars of the gender nearest to the face, nearest first.
-std::vector<StarMatch> RankStars(const Gallery& gallery, const FaceDescriptor& face, int gender,
-                                 std::size_t count);
+std::vector<StarMatch> RankStars(const Gallery& gallery, const FaceProfile& face, int gender, std::size_t count,
+                                 const LikenessWeights& weights = DefaultLikenessWeights());
+
+// The profile of an aligned face; an upload's profile also holds the
+// jittered alignments.
+FaceProfile DescribeProfile(const NormalisedFace& face, bool with_jitter);
 
 const GalleryStar* FindStar(const Gallery& gallery, std::string_view slug);
-
-// A friendly likeness figure for pages: 100 for an identical face, falling
-// towards 0 as the distance grows.
-int LikenessPercent(double distance);
 
 }  // namespace velmora::server

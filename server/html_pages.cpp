@@ -20,6 +20,8 @@ figure img{border-radius:10px;box-shadow:0 1px 4px rgba(0,0,0,.25);background:#d
 figcaption{margin-top:6px;font-size:14px;line-height:1.35}
 .score{display:block;color:#0066cc;font-weight:bold}
 .rank{display:block;color:#666;font-size:12px}
+.why{display:block;color:#555;font-size:12px;font-style:italic;margin-top:3px}
+.small .why{display:none}
 .arrow{font-size:40px;color:#9ab;align-self:center;padding:0 6px}
 .small figure{width:70px}
 .small figcaption{font-size:11px}
@@ -68,10 +70,11 @@ std::string ResultFigures(const ResultRecord& r, const Gallery& g, int size) {
         const GalleryStar* star = FindStar(g, m.slug);
         if (!star) continue;
         ++rank;
-        const std::string caption = "<b>" + HtmlEscape(star->name) + "</b><span class=\"score\">" +
+        std::string caption = "<b>" + HtmlEscape(star->name) + "</b><span class=\"score\">" +
                                     std::to_string(LikenessPercent(m.distance)) +
                                     "% alike</span><span class=\"rank\">match " + std::to_string(rank) +
                                     "</span>";
+        if (!m.resemblance.empty()) caption += "<span class=\"why\">" + HtmlEscape(m.resemblance) + "</span>";
         out += Figure(StarPicturePath(*star), star->name, size, caption);
     }
     return out;
@@ -102,8 +105,9 @@ std::string ResultPage(const ResultRecord& result, const Gallery& gallery) {
     std::string body = "<h1>Your celebrity look-alikes</h1>\n<div class=\"card\"><div class=\"row\">\n";
     body += ResultFigures(result, gallery, 128);
     body += "</div></div>\n<p class=\"muted\">Your portrait is shown as the server used it: turned and scaled"
-            " so that the two marked pupils lie on one level. Marks placed off the pupils give a tilted"
-            " or skewed portrait and less reliable look-alikes.</p>\n";
+            " so that the two marked pupils lie on one level, framed like the stars. The likeness weighs the"
+            " shapes around the eyes, nose and mouth together with skin tone, hair, glasses and beard; the line"
+            " under each star says what you share.</p>\n";
     body += "<p class=\"muted\">Result " + HtmlEscape(result.id) + ", " + UtcTime(result.created_ms) +
             ". See also the <a href=\"/cgi-bin/index/h/\">latest results</a> and the"
             " <a href=\"/cgi-bin/index/s/\">whole gallery</a>.</p>\n";

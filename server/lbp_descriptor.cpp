@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <numbers>
 
+#include <opencv2/imgproc.hpp>
+
 namespace velmora::server {
 namespace {
 
@@ -44,27 +46,14 @@ float Bilinear(const GreyImage& img, double x, double y) {
     return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
 }
 
-// Separable Gaussian blur with edge clamping.
+// Gaussian blur, the picture's edge repeated beyond it.
 GreyImage Smooth(const GreyImage& img, double sigma) {
-    if (sigma <= 0) return img;
+    if (sigma <= 0 || img.width <= 0 || img.height <= 0) return img;
+    GreyImage out(img.width, img.height);
+    const cv::Mat src(img.height, img.width, CV_32F, const_cast<float*>(img.value.data()));
+    cv::Mat dst(out.height, out.width, CV_32F, out.value.data());
     const int radius = static_cast<int>(std::ceil(3 * sigma));
-    std::vector<float> kernel(2 * radius + 1);
-    float total = 0;
-    for (int i = -radius; i <= radius; ++i) total += kernel[i + radius] = static_cast<float>(std::exp(-i * i / (2 * sigma * sigma)));
-    for (float& k : kernel) k /= total;
-    GreyImage tmp(img.width, img.height), out(img.width, img.height);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            float v = 0;
-            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * img.at(std::clamp(x + i, 0, img.width - 1), y);
-            tmp.at(x, y) = v;
-        }
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            float v = 0;
-            for (int i = -radius; i <= radius; ++i) v += kernel[i + radius] * tmp.at(x, std::clamp(y + i, 0, img.height - 1));
-            out.at(x, y) = v;
-        }
+    cv::GaussianBlur(src, dst, cv::Size(2 * radius + 1, 2 * radius + 1), sigma, sigma, cv::BORDER_REPLICATE);
     return out;
 }
 

@@ -186,13 +186,15 @@ struct RecognitionServer::State {
             Log(std::string("upload refused: ") + PhotoProblemText(face.problem));
             return Refusal(400, PhotoProblemText(face.problem));
         }
-        const FaceDescriptor descriptor = DescribeFace(face.face);
+        const FaceProfile profile = DescribeProfile(face, true);
         ResultRecord record;
         record.id = NewResultId(store);
         record.created_ms = NowMs();
         record.gender = form.form.gender;
-        for (const StarMatch& m : RankStars(gallery, descriptor, form.form.gender, kMatchCount))
-            record.matches.push_back({gallery.stars[m.star].slug, m.distance});
+        for (const StarMatch& m : RankStars(gallery, profile, form.form.gender, kMatchCount)) {
+            const GalleryStar& star = gallery.stars[m.star];
+            record.matches.push_back({star.slug, m.distance, Resemblance(profile.attributes, star.profile.attributes)});
+        }
         const std::string portrait = EncodeJpeg(face.portrait, kPortraitQuality);
         std::string error;
         if (portrait.empty() || !SaveResult(store, record, portrait, &error)) {

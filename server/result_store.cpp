@@ -84,7 +84,13 @@ std::string FormatRecord(const ResultRecord& r) {
     char distance[32];
     for (const auto& m : r.matches) {
         std::snprintf(distance, sizeof distance, "%.4f", m.distance);
-        out << "match " << m.slug << " " << distance << "\n";
+        out << "match " << m.slug << " " << distance;
+        // The rest of the line says what the faces share.
+        std::string line = m.resemblance;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        std::replace(line.begin(), line.end(), '\r', ' ');
+        if (!line.empty()) out << " " << line;
+        out << "\n";
     }
     return out.str();
 }
@@ -105,6 +111,7 @@ bool ParseRecord(const std::string& text, ResultRecord& r) {
         } else if (key == "match") {
             ResultMatch m;
             if (!(words >> m.slug >> m.distance)) return false;
+            std::getline(words >> std::ws, m.resemblance);
             r.matches.push_back(std::move(m));
         }
     }

@@ -17,6 +17,7 @@ namespace velmora::server {
 struct ResultMatch {
     std::string slug;
     double distance = 0;
+    std::string resemblance;  // one line of what the faces share; no line break
 };
 
 struct ResultRecord {

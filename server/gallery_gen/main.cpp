@@ -15,6 +15,16 @@ using namespace velmora::server;
 namespace {
 
 constexpr int kPortraitQuality = 90;
+constexpr int kDrawingQuality = 95;
+
+void WriteArray(std::ostringstream& src, const std::string& name, const std::string& bytes) {
+    src << "const unsigned char " << name << "[] = {";
+    for (std::size_t b = 0; b < bytes.size(); ++b) {
+        if (b % 24 == 0) src << "\n   ";
+        src << ' ' << static_cast<unsigned>(static_cast<unsigned char>(bytes[b])) << ',';
+    }
+    src << "\n};\n";
+}
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -45,16 +55,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmora-gallery-gen: cannot write the preview of %s\n", roster[i].slug);
             return 1;
         }
-        src << "const unsigned char kPortrait" << i << "[] = {";
-        for (std::size_t b = 0; b < jpeg.size(); ++b) {
-            if (b % 24 == 0) src << "\n   ";
-            src << ' ' << static_cast<unsigned>(static_cast<unsigned char>(jpeg[b])) << ',';
+        const RgbImage drawing = RenderFace(roster[i].style, kStarDrawingWidth, kStarDrawingHeight,
+                                            FacePose{kStarDrawingRightEye, kStarDrawingLeftEye});
+        const std::string drawing_jpeg = EncodeJpeg(drawing, kDrawingQuality);
+        if (drawing_jpeg.empty()) {
+            std::fprintf(stderr, "velmora-gallery-gen: cannot encode the drawing of %s\n", roster[i].slug);
+            return 1;
         }
-        src << "\n};\n";
+        WriteArray(src, "kPortrait" + std::to_string(i), jpeg);
+        WriteArray(src, "kDrawing" + std::to_string(i), drawing_jpeg);
     }
     src << "}  // namespace\n\nconst EmbeddedPortrait kEmbeddedPortraits[] = {\n";
     for (std::size_t i = 0; i < roster.size(); ++i)
-        src << "    {\"" << roster[i].slug << "\", kPortrait" << i << ", sizeof kPortrait" << i << "},\n";
+        src << "    {\"" << roster[i].slug << "\", kPortrait" << i << ", sizeof kPortrait" << i << ", kDrawing" << i
+            << ", sizeof kDrawing" << i << "},\n";
     src << "};\nconst std::size_t kEmbeddedPortraitCount = " << roster.size()
         << ";\n\n}  // namespace velmora::server\n";
     // Written through a temporary file so an interrupted build leaves no half source.

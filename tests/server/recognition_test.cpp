@@ -175,7 +175,7 @@ TEST(NormalisePhoto, PutsTheMarkedPupilsOnTheTargetPointsWithinOnePixel) {
         }
         const vs::GreyImage portrait = Grey(face.portrait);
         ASSERT_EQ(portrait.width, vs::kPortraitSize);
-        EXPECT_GT(portrait.at(64, 38), 150);
+        EXPECT_GT(portrait.at(64, 56), 150);
         for (const PointF target : {vs::kPortraitRightEye, vs::kPortraitLeftEye}) {
             EXPECT_LT(portrait.at(static_cast<int>(target.x), static_cast<int>(std::lround(target.y))), 60);
             const PointF found = DarkCentre(portrait, target, 8);
@@ -325,13 +325,13 @@ TEST_F(GalleryTest, HoldsAtLeastTwelveStarsOfEachGenderWithPlainUniqueNames) {
 TEST_F(GalleryTest, RanksOnlyTheChosenGenderNearestFirst) {
     const vs::GalleryStar& some_woman = *std::find_if(gallery_.stars.begin(), gallery_.stars.end(),
                                                       [](const auto& s) { return s.gender == vs::kGenderFemale; });
-    const auto ranked = vs::RankStars(gallery_, some_woman.descriptor, vs::kGenderFemale, 3);
+    const auto ranked = vs::RankStars(gallery_, some_woman.profile, vs::kGenderFemale, 3);
     ASSERT_EQ(ranked.size(), 3u);
     EXPECT_EQ(gallery_.stars[ranked[0].star].slug, some_woman.slug);
     EXPECT_EQ(ranked[0].distance, 0.0);
     EXPECT_LE(ranked[1].distance, ranked[2].distance);
     for (const auto& m : ranked) EXPECT_EQ(gallery_.stars[m.star].gender, vs::kGenderFemale);
-    for (const auto& m : vs::RankStars(gallery_, some_woman.descriptor, vs::kGenderMale, 3))
+    for (const auto& m : vs::RankStars(gallery_, some_woman.profile, vs::kGenderMale, 3))
         EXPECT_EQ(gallery_.stars[m.star].gender, vs::kGenderMale);
 }
 
@@ -346,11 +346,12 @@ TEST_F(GalleryTest, RecognisesEachStarInANewPhotoOfIt) {
         const std::string jpeg = servertest::Jpeg(photo, 85);
         const vs::NormalisedFace face = vs::NormalisePhoto(jpeg, {141, 178, 231, 162});
         ASSERT_EQ(face.problem, vs::PhotoProblem::None);
-        const auto ranked = vs::RankStars(gallery_, vs::DescribeFace(face.face), profile.gender, 3);
+        const vs::FaceProfile upload = vs::DescribeProfile(face, true);
+        const auto ranked = vs::RankStars(gallery_, upload, profile.gender, 3);
         ASSERT_FALSE(ranked.empty());
         const vs::GalleryStar* itself = vs::FindStar(gallery_, profile.slug);
         EXPECT_EQ(gallery_.stars[ranked[0].star].slug, profile.slug)
-            << "distance to itself " << vs::FaceDistance(vs::DescribeFace(face.face), itself->descriptor)
-            << ", to the winner " << ranked[0].distance;
+            << "distance to itself " << vs::LikenessDistance(upload, itself->profile) << ", to the winner "
+            << ranked[0].distance;
     }
 }

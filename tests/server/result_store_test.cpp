@@ -21,7 +21,9 @@ vs::ResultRecord Record(const std::string& id, int gender = 1) {
     r.id = id;
     r.created_ms = 1700000000123;
     r.gender = gender;
-    r.matches = {{"aurelia-vance", 12.5}, {"mira-castellane", 17.25}, {"juno-halloway", 19.0}};
+    r.matches = {{"aurelia-vance", 12.5, "similar skin tone, fair hair"},
+                 {"mira-castellane", 17.25, "both wear glasses\nand a line break"},
+                 {"juno-halloway", 19.0, ""}};
     return r;
 }
 
@@ -58,6 +60,11 @@ TEST(ResultStore, SavedResultReadsBackWithItsPortrait) {
     ASSERT_EQ(back.matches.size(), 3u);
     EXPECT_EQ(back.matches[1].slug, "mira-castellane");
     EXPECT_DOUBLE_EQ(back.matches[1].distance, 17.25);
+    // The line of what is alike reads back whole, on one line, or empty.
+    EXPECT_EQ(back.matches[0].resemblance, "similar skin tone, fair hair");
+    EXPECT_EQ(back.matches[1].resemblance, "both wear glasses and a line break");
+    EXPECT_EQ(back.matches[2].resemblance, "");
+    EXPECT_EQ(back.matches[2].slug, "juno-halloway");
     std::string jpeg;
     ASSERT_TRUE(vs::LoadPortrait(store, id, jpeg));
     EXPECT_EQ(jpeg, portrait);

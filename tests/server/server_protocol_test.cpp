@@ -135,6 +135,13 @@ TEST_F(ServerProtocolTest, UploadLeadsToAResultPageWithThePortraitAndThreeStars)
         names.insert(star->name);
     }
     EXPECT_EQ(names.size(), 3u);
+    // Each look-alike says in one line what is alike.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = page.body.find("<span class=\"why\">", at)) != std::string::npos; ++at) {
+        ++lines;
+        EXPECT_NE(page.body[at + 18], '<');
+    }
+    EXPECT_EQ(lines, 3u);
 
     // The client fetches each picture at ServerBaseUrl + src.
     for (const auto& img : images) {
