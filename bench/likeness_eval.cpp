@@ -120,6 +120,25 @@ Answer Upload(int port, const std::string& jpeg, const Marks& m, int gender) {
     return out;
 }
 
+// The page as served, and a copy that shows its pictures from files beside
+// it, for a browser to render without the server.
+void KeepPage(int port, const std::string& stem, const std::string& page, const std::string& photo) {
+    WriteFile(stem + ".html", page);
+    WriteFile(stem + "-photo.jpg", photo);
+    std::string view = page;
+    int n = 0;
+    for (std::size_t at = 0; (at = view.find("<img src=\"", at)) != std::string::npos;) {
+        at += std::strlen("<img src=\"");
+        const std::size_t end = view.find('"', at);
+        const std::string src = view.substr(at, end - at);
+        const std::string file = stem.substr(stem.rfind('/') + 1) + "-" + std::to_string(n++) + ".jpg";
+        WriteFile(stem.substr(0, stem.rfind('/') + 1) + file,
+                  servertest::Exchange(port, servertest::ClientGetRequest(src)).body);
+        view.replace(at, end - at, file);
+    }
+    WriteFile(stem + "-view.html", view);
+}
+
 const vs::StarProfile* Star(const std::string& slug) {
     for (const auto& s : vs::StarRoster())
         if (slug == s.slug) return &s;
@@ -174,7 +193,7 @@ int Evaluate(const Options& o) {
     }
     const int port = server.port();
     Generator g(o.seed);
-    int skin = 0, hair = 0, glasses = 0, stable = 0, stable_tries = 0, failed = 0;
+    int skin = 0, hair = 0, with_hair = 0, glasses = 0, stable = 0, stable_tries = 0, failed = 0;
     std::vector<double> ratios, uploads, djpegs, first_percents, gaps;
     std::map<std::string, int> firsts;
     for (int i = 0; i < o.people; ++i) {
@@ -188,17 +207,18 @@ int Evaluate(const Options& o) {
             ++failed;
             continue;
         }
-        if (!o.pages.empty() && i < 3) {
-            WriteFile(o.pages + "/person" + std::to_string(i + 1) + ".html", a.page);
-            WriteFile(o.pages + "/person" + std::to_string(i + 1) + "-photo.jpg", photo.jpeg);
-        }
+        if (!o.pages.empty() && i < 3) KeepPage(port, o.pages + "/person" + std::to_string(i + 1), a.page, photo.jpeg);
         uploads.push_back(a.seconds);
         djpegs.push_back(djpeg);
         ratios.push_back(a.seconds / djpeg);
         const vs::StarProfile* first = Star(a.slugs[0]);
         ++firsts[a.slugs[0]];
         skin += synthetic::SkinClass(first->style) == synthetic::SkinClass(person.style);
-        hair += synthetic::HairClass(first->style) == synthetic::HairClass(person.style);
+        // A bald head has no hair colour to agree on.
+        if (person.style.hair_style != vs::HairStyle::Bald) {
+            ++with_hair;
+            hair += synthetic::HairClass(first->style) == synthetic::HairClass(person.style);
+        }
         glasses += synthetic::Glasses(first->style) == synthetic::Glasses(person.style);
         if (a.percents.size() >= 3) {
             first_percents.push_back(a.percents[0]);
@@ -237,15 +257,16 @@ int Evaluate(const Options& o) {
         std::printf("%-62s %10s %8s %5s\n", what, v, gl, met ? "ok" : "MISS");
     };
     row("first look-alike shares the skin-tone class", pct(skin, n), " %", 90, true);
-    row("first look-alike shares the hair-colour class", pct(hair, n), " %", 80, true);
+    row("first look-alike shares the hair-colour class (not bald)", pct(hair, with_hair), " %", 80, true);
     row("first look-alike agrees on glasses", pct(glasses, n), " %", 90, true);
     row("first look-alike unchanged, each pupil mark moved <= 3 px", pct(stable, stable_tries), " %", 90, true);
     char redrawn[96];
     std::snprintf(redrawn, sizeof redrawn, "re-drawn stars found at rank 1 (%d of 24)", found);
     row(redrawn, found, "", 24, true);
     row("upload time / djpeg time of the same photo (median)", Median(ratios), "", 1.5, false);
-    std::printf("\nmedian upload %.1f ms, median djpeg %.1f ms; stability over %d people with pupils >= 40 px apart\n",
-                Median(uploads) * 1e3, Median(djpegs) * 1e3, stable_tries);
+    std::printf("\nmedian upload %.1f ms, median djpeg %.1f ms; stability over %d people with pupils >= 40 px apart;"
+                " hair colour over the %d who are not bald\n",
+                Median(uploads) * 1e3, Median(djpegs) * 1e3, stable_tries, with_hair);
     std::printf("figures: first look-alike median %.0f %%, first minus third median %.0f points;"
                 " re-drawn stars median %.0f %%\n",
                 Median(first_percents), Median(gaps), Median(star_percents));
@@ -260,20 +281,27 @@ int Evaluate(const Options& o) {
 // with candidate weights. Each weight in turn is scaled by a few factors and
 // the best kept; three rounds.
 struct Sample {
-    int gender, skin, hair;
+    int gender, skin, hair;  // hair -1: bald
     bool glasses;
+    int beard;
     vs::FaceProfile exact, moved;
 };
 
 struct Score {
-    int skin = 0, hair = 0, glasses = 0, stable = 0;
+    int skin = 0, hair = 0, glasses = 0, stable = 0, beard = 0;
     double Total(int n) const {
-        // Each goal counts by how far below it lies, then plain agreement.
+        // Each goal counts by how far below it lies, then plain agreement;
+        // beards, which no goal names, count a little.
         const double s = 100.0 * skin / n, h = 100.0 * hair / n, gl = 100.0 * glasses / n, st = 100.0 * stable / n;
         return 4 * (std::min(0.0, s - 90) + std::min(0.0, h - 80) + std::min(0.0, gl - 90) + std::min(0.0, st - 90)) +
-               s + h + gl + st;
+               s + h + gl + st + 0.25 * 100.0 * beard / n;
     }
 };
+
+// Whether a star with or without a beard of any kind.
+int BeardOf(const vs::FaceStyle& s) {
+    return s.beard == vs::BeardStyle::None || s.beard == vs::BeardStyle::Stubble ? 0 : 1;
+}
 
 Score Judge(const vs::Gallery& gallery, const std::vector<Sample>& samples, const vs::LikenessWeights& w) {
     Score sc;
@@ -282,9 +310,10 @@ Score Judge(const vs::Gallery& gallery, const std::vector<Sample>& samples, cons
         const auto b = vs::RankStars(gallery, s.moved, s.gender, 1, w);
         const vs::StarProfile& first = vs::StarRoster()[a[0].star];
         sc.skin += synthetic::SkinClass(first.style) == s.skin;
-        sc.hair += synthetic::HairClass(first.style) == s.hair;
+        sc.hair += s.hair < 0 || synthetic::HairClass(first.style) == s.hair;
         sc.glasses += synthetic::Glasses(first.style) == s.glasses;
         sc.stable += a[0].star == b[0].star;
+        sc.beard += BeardOf(first.style) == s.beard;
     }
     return sc;
 }
@@ -298,27 +327,41 @@ int Fit(const Options& o) {
     }
     Generator g(2);
     std::vector<Sample> samples;
+    int possible = 0;
     for (int i = 0; i < o.people; ++i) {
         const Person person = g.NewPerson();
-        const Photo photo = PersonPhoto(g, person);
+        // Smaller photos than the evaluation's, for speed: the face is
+        // decoded down to about the same size either way.
+        const Photo photo = synthetic::Shoot(g, person.style, g.Int(300, 1000), 10, g.Uniform(0.15, 0.24), g.Int(60, 95));
+        bool any = false;
+        for (const auto& star : vs::StarRoster())
+            any |= star.gender == person.gender && synthetic::SkinClass(star.style) == synthetic::SkinClass(person.style) &&
+                   synthetic::HairClass(star.style) == synthetic::HairClass(person.style) &&
+                   synthetic::Glasses(star.style) == synthetic::Glasses(person.style);
+        possible += any;
         const Marks m = Rounded(photo), mm = Moved(g, photo, 3);
         const vs::NormalisedFace a = vs::NormalisePhoto(photo.jpeg, {m.xr, m.yr, m.xl, m.yl});
         const vs::NormalisedFace b = vs::NormalisePhoto(photo.jpeg, {mm.xr, mm.yr, mm.xl, mm.yl});
         if (a.problem != vs::PhotoProblem::None || b.problem != vs::PhotoProblem::None) continue;
-        samples.push_back({person.gender, synthetic::SkinClass(person.style), synthetic::HairClass(person.style),
-                           synthetic::Glasses(person.style), vs::DescribeProfile(a, true),
+        const bool bald = person.style.hair_style == vs::HairStyle::Bald;
+        samples.push_back({person.gender, synthetic::SkinClass(person.style), bald ? -1 : synthetic::HairClass(person.style),
+                           synthetic::Glasses(person.style), BeardOf(person.style), vs::DescribeProfile(a, true),
                            vs::DescribeProfile(b, true)});
     }
     const int n = static_cast<int>(samples.size());
+    std::printf("%d of %d people have a star of their gender with their skin tone, hair colour and glasses\n",
+                possible, o.people);
     vs::LikenessWeights w = vs::DefaultLikenessWeights();
+    // A weight at zero is tried again from a small start.
+    for (double* v : {&w.beard, &w.moustache, &w.face_width}) *v = std::max(*v, 3.0);
     double* params[] = {&w.texture, &w.skin, &w.hair, &w.hair_amount, &w.glasses, &w.beard, &w.moustache, &w.face_width};
     const char* names[] = {"texture", "skin", "hair", "hair_amount", "glasses", "beard", "moustache", "face_width"};
     double best = Judge(gallery, samples, w).Total(n);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
         for (std::size_t p = 0; p < std::size(params); ++p) {
             const double base = *params[p];
             double keep = base;
-            for (double f : {0.0, 0.25, 0.5, 0.7, 1.4, 2.0, 4.0}) {
+            for (double f : {0.0, 0.25, 0.5, 0.7, 0.85, 1.2, 1.4, 2.0, 4.0}) {
                 *params[p] = base * f;
                 if (base == 0) *params[p] = f;
                 const double t = Judge(gallery, samples, w).Total(n);
@@ -327,8 +370,9 @@ int Fit(const Options& o) {
             *params[p] = keep;
         }
         const Score sc = Judge(gallery, samples, w);
-        std::printf("round %d: skin %.1f %%, hair %.1f %%, glasses %.1f %%, stable %.1f %% on %d people\n", round + 1,
-                    100.0 * sc.skin / n, 100.0 * sc.hair / n, 100.0 * sc.glasses / n, 100.0 * sc.stable / n, n);
+        std::printf("round %d: skin %.1f %%, hair %.1f %%, glasses %.1f %%, stable %.1f %%, beard %.1f %% on %d people\n",
+                    round + 1, 100.0 * sc.skin / n, 100.0 * sc.hair / n, 100.0 * sc.glasses / n,
+                    100.0 * sc.stable / n, 100.0 * sc.beard / n, n);
     }
     for (std::size_t p = 0; p < std::size(params); ++p) std::printf("  %s = %.4g\n", names[p], *params[p]);
     return 0;

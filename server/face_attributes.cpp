@@ -17,7 +17,7 @@ constexpr double kMidY = kAttributeRightEye.y;
 // beard and frames all lie well beyond, shading and freckles well within.
 constexpr double kNotSkin = 16;
 // On the crown the skin lies flat and evenly lit, so fainter hair counts.
-constexpr double kNotScalp = 11;
+constexpr double kNotScalp = 7.5;
 
 // The aligned face in CIELAB, addressed in face units.
 class LabFace {
@@ -112,7 +112,7 @@ double FrameColumns(const LabFace& f, const LabColour& skin, double x0, double y
             for (int y = py0; y <= py1; ++y)
                 if (f.Inside(x, y)) strongest = std::max(strongest, DeltaE(f.At(x, y), skin));
             ++columns;
-            crossed += strongest > 22;
+            crossed += strongest > 17;
         }
     }
     return columns > 0 ? static_cast<double>(crossed) / columns : 0;

@@ -34,7 +34,7 @@ double LikenessDistance(const FaceProfile& upload, const FaceProfile& star, cons
 }
 
 int LikenessPercent(double distance) {
-    constexpr double kScale = 60.0;
+    constexpr double kScale = 40.0;
     if (!(distance >= 0)) return 0;
     return static_cast<int>(std::lround(100.0 * std::exp(-distance / kScale)));
 }

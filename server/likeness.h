@@ -19,15 +19,16 @@ struct FaceProfile {
     FaceAttributes attributes;
 };
 
+// Chosen by `likeness_eval --fit` on drawn people (not the evaluation's).
 struct LikenessWeights {
-    double texture = 1.0;    // per unit of LBP distance
-    double skin = 1.0;       // per unit of CIELAB difference
-    double hair = 0.5;       // per unit of CIELAB difference, when both have hair
-    double hair_amount = 20; // per share of crown and temples
-    double glasses = 25;     // with glasses against without
-    double beard = 10;       // full beard against none
-    double moustache = 8;
-    double face_width = 10;  // per face unit
+    double texture = 0.25;    // per unit of LBP distance
+    double skin = 1.4;        // per unit of CIELAB difference
+    double hair = 0.7;        // per unit of CIELAB difference, when both have hair
+    double hair_amount = 28;  // per share of crown and temples
+    double glasses = 25;      // with glasses against without
+    double beard = 0;         // full beard against none
+    double moustache = 0;
+    double face_width = 3.5;  // per face unit
 };
 const LikenessWeights& DefaultLikenessWeights();
 
