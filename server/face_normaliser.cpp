@@ -8,6 +8,7 @@
 #include "server/face_attributes.h"
 #include "server/imaging/jpeg_codec.h"
 #include "server/imaging/star_roster.h"
+#include "vision/pupil_centre.h"
 
 namespace velmora::server {
 namespace {
@@ -69,6 +70,31 @@ PixelWindow NeededWindow(const std::vector<Output>& outputs) {
     return w;
 }
 
+// The pupil centre near a mark, found in the decoded picture; the mark
+// itself when no round dark pupil lies within reach.
+PointF RefinedPupil(const RgbImage& picture, PointF mark, double reach) {
+    const vision::PupilCentre c = vision::RefinePupil(picture.rgb.data(), picture.width, picture.height, 3,
+                                                      static_cast<std::size_t>(picture.width) * 3,
+                                                      vision::PupilStart{mark.x, mark.y, reach});
+    if (!c.Found || std::hypot(c.X - mark.x, c.Y - mark.y) > reach) return mark;
+    return {c.X, c.Y};
+}
+
+// Every output aligned on the two pupils: the face, the portrait, the
+// attribute frame, then the jittered faces.
+std::vector<Output> Outputs(PointF right, PointF left) {
+    const Similarity face_map = EyeAlignment(kFaceRightEye, kFaceLeftEye, right, left);
+    const PointF face_middle{(kFaceRightEye.x + kFaceLeftEye.x) / 2, kFaceRightEye.y};
+    std::vector<Output> outputs{{face_map, kFaceWidth, kFaceHeight},
+                                {EyeAlignment(kPortraitRightEye, kPortraitLeftEye, right, left), kPortraitSize,
+                                 kPortraitSize},
+                                {EyeAlignment(kAttributeRightEye, kAttributeLeftEye, right, left), kAttributeWidth,
+                                 kAttributeHeight}};
+    for (const AlignmentJitter& j : kAlignmentJitters)
+        outputs.push_back({face_map.Jittered(face_middle, j.degrees, j.scale, j.dx, j.dy), kFaceWidth, kFaceHeight});
+    return outputs;
+}
+
 }  // namespace
 
 NormalisedFace NormalisePhoto(std::string_view jpeg, const EyeMarks& eyes, const PhotoLimits& limits) {
@@ -102,20 +128,18 @@ NormalisedFace NormalisePhoto(std::string_view jpeg, const EyeMarks& eyes, const
     const double ky = std::ceil(static_cast<double>(header.height) / denom) / header.height;
     auto scaled = [&](int x, int y) { return PointF{(x + 0.5) * kx - 0.5, (y + 0.5) * ky - 0.5}; };
     const PointF right = scaled(eyes.right_x, eyes.right_y), left = scaled(eyes.left_x, eyes.left_y);
-    const Similarity face_map = EyeAlignment(kFaceRightEye, kFaceLeftEye, right, left);
-    const PointF face_middle{(kFaceRightEye.x + kFaceLeftEye.x) / 2, kFaceRightEye.y};
-    std::vector<Output> outputs{{face_map, kFaceWidth, kFaceHeight},
-                                {EyeAlignment(kPortraitRightEye, kPortraitLeftEye, right, left), kPortraitSize,
-                                 kPortraitSize},
-                                {EyeAlignment(kAttributeRightEye, kAttributeLeftEye, right, left), kAttributeWidth,
-                                 kAttributeHeight}};
-    for (const AlignmentJitter& j : kAlignmentJitters)
-        outputs.push_back({face_map.Jittered(face_middle, j.degrees, j.scale, j.dx, j.dy), kFaceWidth, kFaceHeight});
-
+    // Refinement moves each pupil by at most kPupilReach of their distance;
+    // the decoded window leaves room for what that does to the outputs.
+    const double reach = kPupilReach * std::hypot(left.x - right.x, left.y - right.y);
     JpegDecodeOptions options;
     options.scale_denom = denom;
     options.use_window = true;
-    options.window = NeededWindow(outputs);
+    options.window = NeededWindow(Outputs(right, left));
+    const int room = static_cast<int>(std::ceil(3 * reach));
+    options.window.x0 -= room;
+    options.window.y0 -= room;
+    options.window.x1 += room;
+    options.window.y1 += room;
     options.max_scans = limits.max_scans;
     options.max_cpu_seconds = limits.max_cpu_seconds;
     options.abandon = limits.abandon;
@@ -125,10 +149,11 @@ NormalisedFace NormalisePhoto(std::string_view jpeg, const EyeMarks& eyes, const
         return out;
     }
     // The decoded window starts at (origin_x, origin_y) of the scaled photo.
-    for (Output& o : outputs) {
-        o.map.tx -= decoded.origin_x;
-        o.map.ty -= decoded.origin_y;
-    }
+    auto in_window = [&](PointF p) {
+        return PointF{p.x - decoded.origin_x, p.y - decoded.origin_y};
+    };
+    const std::vector<Output> outputs = Outputs(RefinedPupil(decoded.image, in_window(right), reach),
+                                                RefinedPupil(decoded.image, in_window(left), reach));
     out.face = WarpGrey(decoded.image, outputs[0].map, kFaceWidth, kFaceHeight);
     out.portrait = WarpRgb(decoded.image, outputs[1].map, kPortraitSize, kPortraitSize);
     out.attributes = WarpRgb(decoded.image, outputs[2].map, kAttributeWidth, kAttributeHeight);

@@ -53,6 +53,10 @@ struct NormalisedFace {
     RgbImage attributes;  // kAttributeWidth x kAttributeHeight, colour
 };
 
+// Each marked pupil is moved to the pupil centre found within this share of
+// the distance between the marks.
+constexpr double kPupilReach = 0.1;
+
 // Turn (degrees), scale and shift (face pixels) of each jittered alignment.
 struct AlignmentJitter {
     double degrees, scale, dx, dy;

@@ -185,6 +185,44 @@ TEST(NormalisePhoto, PutsTheMarkedPupilsOnTheTargetPointsWithinOnePixel) {
     }
 }
 
+// Pupil marks a few pixels off (within a tenth of the eye distance) are
+// drawn onto the pupils before alignment: the aligned face is nearly the one
+// that exact marks give. Exact marks stay where they are.
+TEST(NormalisePhoto, MovesMarksNearAPupilOntoIt) {
+    const vs::FaceStyle style = vs::StarRoster()[0].style;
+    const PointF right{150, 210}, left{250, 204};  // 100 px apart, slightly tilted
+    const std::string jpeg = servertest::Jpeg(vs::RenderFace(style, 400, 480, vs::FacePose{right, left}, 2), 90);
+    const vs::NormalisedFace exact = vs::NormalisePhoto(jpeg, {150, 210, 250, 204});
+    ASSERT_EQ(exact.problem, vs::PhotoProblem::None);
+    // Mean grey difference over the middle of the face (eyes, nose, mouth).
+    auto difference = [&](const vs::GreyImage& a) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 30; y < 130; ++y)
+            for (int x = 20; x < 110; ++x, ++n) sum += std::fabs(a.at(x, y) - exact.face.at(x, y));
+        return sum / n;
+    };
+    struct Case {
+        const char* what;
+        vs::EyeMarks marks;
+    };
+    const Case cases[] = {
+        {"both 3 px to the outside", {147, 210, 253, 204}},
+        {"both 3 px up", {150, 207, 250, 201}},
+        {"crossed, 2 px each way", {152, 212, 248, 202}},
+        {"right 4 px down, left as drawn", {150, 214, 250, 204}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const vs::NormalisedFace off = vs::NormalisePhoto(jpeg, c.marks);
+        ASSERT_EQ(off.problem, vs::PhotoProblem::None);
+        EXPECT_LT(difference(off.face), 2.5);
+    }
+    // The true pupils as marks: the aligned pupils are dark on their points.
+    for (const PointF target : {vs::kFaceRightEye, vs::kFaceLeftEye})
+        EXPECT_LT(exact.face.at(static_cast<int>(target.x), static_cast<int>(target.y)), 40);
+}
+
 TEST(NormalisePhoto, RefusesWhatCannotBeAligned) {
     const std::string jpeg = servertest::Jpeg(servertest::PupilPhoto(200, 150, {80, 70}, {120, 70}));
     std::string truncated = jpeg.substr(0, jpeg.size() / 2);
