@@ -39,10 +39,11 @@ int LikenessPercent(double distance) {
     return static_cast<int>(std::lround(100.0 * std::exp(-distance / kScale)));
 }
 
+// The face width is left out: where hair or a beard meets the cheek it is
+// read too roughly to be named.
 std::string Resemblance(const FaceAttributes& you, const FaceAttributes& star) {
     std::vector<std::string> alike;
-    if (DeltaE(you.skin, star.skin) < 10)
-        alike.push_back("similar skin tone");
+    if (DeltaE(you.skin, star.skin) < 10) alike.push_back("similar skin tone");
     if (HasHair(you) && HasHair(star)) {
         if (HairColourOf(you.hair) == HairColourOf(star.hair))
             alike.push_back(std::string(HairColourWord(HairColourOf(you.hair))) + " hair");
@@ -52,8 +53,6 @@ std::string Resemblance(const FaceAttributes& you, const FaceAttributes& star) {
     if (WearsGlasses(you) && WearsGlasses(star)) alike.push_back("both wear glasses");
     if (HasBeard(you) && HasBeard(star)) alike.push_back("both have a beard");
     else if (HasMoustache(you) && HasMoustache(star)) alike.push_back("both have a moustache");
-    if (alike.size() < 3 && std::fabs(you.face_width - star.face_width) < 0.08)
-        alike.push_back(you.face_width > 1.97 ? "a broad face" : "a slender face");
     if (alike.empty()) return "alike around the eyes, nose and mouth";
     if (alike.size() > 3) alike.resize(3);
     std::string line;

@@ -21,14 +21,14 @@ struct FaceProfile {
 
 // Chosen by `likeness_eval --fit` on drawn people (not the evaluation's).
 struct LikenessWeights {
-    double texture = 0.25;    // per unit of LBP distance
+    double texture = 0.125;   // per unit of LBP distance
     double skin = 1.4;        // per unit of CIELAB difference
     double hair = 0.7;        // per unit of CIELAB difference, when both have hair
     double hair_amount = 28;  // per share of crown and temples
     double glasses = 25;      // with glasses against without
-    double beard = 0;         // full beard against none
-    double moustache = 0;
-    double face_width = 3.5;  // per face unit
+    double beard = 0.75;      // jaw covered against bare
+    double moustache = 3;     // upper lip covered against bare
+    double face_width = 4.9;  // per face unit
 };
 const LikenessWeights& DefaultLikenessWeights();
 

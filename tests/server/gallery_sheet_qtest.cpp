@@ -49,10 +49,16 @@ QFont Font(int px, bool bold = false) {
     return f;
 }
 
+// Over the face, from above the brows to the chin: the portrait is framed
+// like the star pictures, wide enough to show hair, clothes and background,
+// which a new photo draws at other sizes.
 double MeanDifference(const vs::RgbImage& a, const vs::RgbImage& b) {
     double sum = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
-    return sum / static_cast<double>(a.rgb.size());
+    int n = 0;
+    for (int y = 36; y < 110; ++y)
+        for (int x = 30; x < 98; ++x)
+            for (int c = 0; c < 3; ++c, ++n) sum += std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c]));
+    return sum / n;
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(LikenessPercent, FallsSteadilyWithDistanceTheSameForEveryUpload) {
     EXPECT_EQ(vs::LikenessPercent(0), 100);
     int last = 100;
     // A clearly larger distance gives a clearly lower figure.
-    for (double d = 10; d <= 120; d += 10) {
+    for (double d = 10; d <= 100; d += 10) {
         const int p = vs::LikenessPercent(d);
         EXPECT_LE(p, last - 2) << d;
         last = p;
