@@ -17,6 +17,11 @@ namespace {
 
 QString Text(const TextKey& key) { return QString::fromStdString(LangText(key)); }
 
+void SetToolTip(const SkinButton& b, const QString& tip) {
+    b.A->setToolTip(tip);
+    b.B->setToolTip(tip);
+}
+
 }  // namespace
 
 TForm1::TForm1(const TForm1Setup& setup)
@@ -71,7 +76,8 @@ void TForm1::CreateForm(const TForm1Setup& setup) {
     // place for its files.
     introFile_ = MakeWorkingFolder() ? EnsureIntroAnimationFile(WorkingFolder()) : IntroFileState::NotWritable;
 
-    OpenLanguageFile(DataFolderFor(AppDir) + "/" + LanguageFileName(Language));
+    OpenLanguageFile(DataFilePath(LanguageFileName(Language)));
+    toolkitLanguage_ = std::make_unique<ToolkitLanguage>(QString::fromStdString(LanguageCode(Language)));
 
     SetStartTexts();
 
@@ -92,7 +98,12 @@ void TForm1::SetStartTexts() {
     TSkinLabel* tabs[9] = {Button1Label, Button2Label, Button3Label, Button4Label, Button5Label,
                            Button6Label, Button7Label, Button8Label, Button9Label};
     for (int i = 0; i < 9; ++i) tabs[i]->setText(Text(main_texts::Link[i]));
+    SetToolTip(InfoButton(), Text(main_texts::AboutTip));
+    SetToolTip(MinimizeButton(), Text(main_texts::MinimizeTip));
+    SetToolTip(CloseButton(), Text(main_texts::CloseTip));
 }
+
+std::string TForm1::DataFilePath(const std::string& name) const { return DataFolderFor(AppDir) + "/" + name; }
 
 void TForm1::WireHandlers() {
     WndImage->SetOnMouseMove([this](QPoint) { WndImageMouseMove(); });

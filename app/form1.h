@@ -10,6 +10,7 @@
 #include "dialogs/photo_fields.h"
 #include "platform/ui/skin_button.h"
 #include "platform/ui/skin_form.h"
+#include "platform/ui/toolkit_language.h"
 
 class AviPlayer;
 class FileOpenDialog;
@@ -224,6 +225,11 @@ private:
     void OpenInShell(const std::string& text);
     void ShowHelp(bool topic);
     HelpViewer& HelpWindow();
+    // The help file of the user's language, or the English one when that
+    // language has none; empty when neither exists.
+    QString HelpFilePath() const;
+    // Where the program's own read-only files (language files, help) lie.
+    std::string DataFilePath(const std::string& name) const;
 
     // Photo choice.
     void ClearResultsDisplay();
@@ -243,4 +249,7 @@ private:
     bool animationFromResource_ = false;
     bool workerRunning_ = false;
     bool activated_ = false;
+    // The toolkit's own texts (file chooser, standard buttons) in the
+    // user's language; removed from the application with the window.
+    std::unique_ptr<ToolkitLanguage> toolkitLanguage_;
 };

@@ -15,6 +15,7 @@
 #include "netutil/helpers.h"
 #include "platform/core/file_places.h"
 #include "platform/ui/shell_open.h"
+#include "settings/language.h"
 #include "settings/main_texts.h"
 
 namespace {
@@ -76,10 +77,18 @@ void TForm1::CloseButtonClick() { close(); }
 
 void TForm1::OpenInShell(const std::string& text) { shell_->Open(QString::fromStdString(text)); }
 
+QString TForm1::HelpFilePath() const {
+    for (const std::string& name : {HelpFileNameFor(LanguageCode(Language)), std::string(HelpFileName)}) {
+        const QString path = QString::fromStdString(DataFilePath(name));
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return QString();
+}
+
 void TForm1::ShowHelp(bool topic) {
     if (Busy) return;
-    const QString file = QString::fromStdString(DataFolderFor(AppDir) + "/" + HelpFileName);
-    if (!QFileInfo(file).isFile()) {
+    const QString file = HelpFilePath();
+    if (file.isEmpty()) {
         if (dialogs_.Form4a) dialogs_.Form4a->ShowMessage(Text(main_texts::HelpNotFound), Text(main_texts::Warning));
         return;
     }

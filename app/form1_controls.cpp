@@ -51,29 +51,21 @@ TSkinLabel* MakeStepLabel(QWidget* form, const QString& name, int left, int top,
     return l;
 }
 
-void SetToolTip(const SkinButton& b, const QString& tip) {
-    b.A->setToolTip(tip);
-    b.B->setToolTip(tip);
-}
-
 }  // namespace
 
 void TForm1::CreateControls() {
     WndImage = MakePicture(this, QStringLiteral("WndImage"), 0, 0, 640, 413);
 
-    // Caption buttons; their tooltips are fixed English texts.
+    // Caption buttons; their tooltips come with the language's texts.
     SkinButton info = MakeSkinButton(this, QStringLiteral("InfoButton"), 562, 2, 20, 20);
     InfoButtonA = info.A;
     InfoButtonB = info.B;
-    SetToolTip(info, QStringLiteral("About"));
     SkinButton minimize = MakeSkinButton(this, QStringLiteral("MinimizeButton"), 584, 2, 20, 20);
     MinimizeButtonA = minimize.A;
     MinimizeButtonB = minimize.B;
-    SetToolTip(minimize, QStringLiteral("Minimize"));
     SkinButton close = MakeSkinButton(this, QStringLiteral("CloseButton"), 606, 2, 20, 20);
     CloseButtonA = close.A;
     CloseButtonB = close.B;
-    SetToolTip(close, QStringLiteral("Close"));
 
     Logo1 = MakePicture(this, QStringLiteral("Logo1"), 6, 6, 258, 52);
     Logo2 = MakePicture(this, QStringLiteral("Logo2"), 296, 6, 267, 53);
@@ -114,6 +106,9 @@ void TForm1::CreateControls() {
     StartLabel = MakeLabel(this, QStringLiteral("StartLabel"), 300, 132, 112, 19,
                            SkinFont(kArial, 16, true), StepActive, Qt::AlignCenter);
     StartLabel->setText(QStringLiteral("Start"));
+    // The label reaches 2.5 px further right of the round face's centre than
+    // left of it: centre the caption on the face itself.
+    StartLabel->setContentsMargins(0, 0, 5, 0);
     for (QWidget* w : {static_cast<QWidget*>(StartB), static_cast<QWidget*>(StartA),
                        static_cast<QWidget*>(StartLabel)})
         w->setCursor(Qt::PointingHandCursor);
@@ -166,6 +161,9 @@ void TForm1::CreateControls() {
         *tabB[i] = tab.B;
         *tabLabel[i] = MakeLabel(this, name + QStringLiteral("Label"), tabLefts[i], 384, 60, 22,
                                  tabFont, StepActive, Qt::AlignCenter, true);
+        // Captions wrap inside the tab's frame line (1 px each side) with
+        // 2 px to spare, not at the label's full width.
+        (*tabLabel[i])->setContentsMargins(3, 0, 3, 0);
     }
 
     // The animation's surface covers whatever lies beneath it when shown.

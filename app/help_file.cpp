@@ -108,3 +108,8 @@ const HelpTopic* FindHelpTopic(const HelpDocument& document, int context) {
         if (topic.Context == context) return &topic;
     return nullptr;
 }
+
+std::string HelpFileNameFor(const std::string& languageCode) {
+    if (languageCode.empty() || languageCode == "en") return HelpFileName;
+    return "Velmora." + languageCode + ".hlp";
+}

@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+// The English help file; every other language has its own beside it,
+// named by the language's code ("Velmora.de.hlp").
 inline constexpr const char* HelpFileName = "Velmora.hlp";
+std::string HelpFileNameFor(const std::string& languageCode);
 // The Quick Start Guide's context number.
 inline constexpr int QuickStartContext = 555;
 // A help file is read up to this many bytes; the rest is left out.

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "settings/main_texts.h"
+
 namespace {
 
 // Links between the views: "topic:555" one topic, "topic:all" the whole file.
@@ -23,6 +25,8 @@ const char* kStyle =
     "h3 { font-size: 13px; color: #333333; margin-top: 10px; margin-bottom: 2px; }"
     "p { margin-top: 4px; margin-bottom: 4px; }"
     "a { color: #0066CC; }";
+
+QString Text(const TextKey& key) { return QString::fromStdString(LangText(key)); }
 
 QString Escaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
 
@@ -65,7 +69,7 @@ QString Page(const QString& body) {
 
 }  // namespace
 
-QString HelpContentsHtml(const HelpDocument& document) {
+QString HelpContentsHtml(const HelpDocument& document, const QString& title) {
     QString list;
     QString text;
     for (const HelpTopic& topic : document.Topics) {
@@ -75,17 +79,17 @@ QString HelpContentsHtml(const HelpDocument& document) {
         text += BlocksHtml(topic.Blocks);
     }
     const QString contents = list.isEmpty() ? QString() : QStringLiteral("<ul>") + list + QStringLiteral("</ul><hr>");
-    return Page(QStringLiteral("<h1>Velmora Help</h1>") + contents + text);
+    return Page(QStringLiteral("<h1>") + title.toHtmlEscaped() + QStringLiteral("</h1>") + contents + text);
 }
 
-QString HelpTopicHtml(const HelpTopic& topic) {
+QString HelpTopicHtml(const HelpTopic& topic, const QString& allTopics) {
     return Page(QStringLiteral("<h1>") + Escaped(topic.Title) + QStringLiteral("</h1>") + BlocksHtml(topic.Blocks) +
-                QStringLiteral("<hr><p><a href=\"topic:all\">All help topics</a></p>"));
+                QStringLiteral("<hr><p><a href=\"topic:all\">") + allTopics.toHtmlEscaped() +
+                QStringLiteral("</a></p>"));
 }
 
 THelpWindow::THelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName(QStringLiteral("HelpWindow"));
-    setWindowTitle(QStringLiteral("Velmora Help"));
     resize(520, 560);
     HelpText = new QTextBrowser(this);
     HelpText->setObjectName(QStringLiteral("HelpText"));
@@ -118,8 +122,12 @@ void THelpWindow::Load(const QString& file) {
 }
 
 void THelpWindow::Present() {
+    // The window's own texts come with the language, read when shown.
+    const QString title = Text(main_texts::HelpTitle);
+    setWindowTitle(title);
     const HelpTopic* topic = FindHelpTopic(document_, shownContext_);
-    HelpText->setHtml(topic ? HelpTopicHtml(*topic) : HelpContentsHtml(document_));
+    HelpText->setHtml(topic ? HelpTopicHtml(*topic, Text(main_texts::HelpAllTopics))
+                            : HelpContentsHtml(document_, title));
     HelpText->moveCursor(QTextCursor::Start);
     if (!placed_) Place();
     show();

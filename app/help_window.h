@@ -37,6 +37,7 @@ private:
     bool placed_ = false;
 };
 
-// The whole help document, or one topic of it, as the window's HTML.
-QString HelpContentsHtml(const HelpDocument& document);
-QString HelpTopicHtml(const HelpTopic& topic);
+// The whole help document under its heading, or one topic of it with a link
+// back to the whole, as the window's HTML.
+QString HelpContentsHtml(const HelpDocument& document, const QString& title);
+QString HelpTopicHtml(const HelpTopic& topic, const QString& allTopics);

@@ -3,15 +3,29 @@
 // can answer it. It offers one filter: JPEG files whatever the letter case of
 // their extension (the pattern is spelt out for dialogs that match it
 // case-sensitively).
+#include <QFileDialog>
 #include <QString>
-
-class QWidget;
 
 inline constexpr const char* ImageFilterDescription = "JPEG ( *.JPG; *.JPEG; *.JPE )";
 inline constexpr const char* ImageFilterPattern = "*.[jJ][pP]*";
 
-// The filter as the dialog takes it: description, then the pattern in brackets.
+// The filter as the dialog takes it: description, then the pattern in
+// brackets. The dialog shows the description alone.
 QString ImageOpenDialogFilter();
+
+// The toolkit's file dialog as Browse shows it: one existing file, the one
+// filter shown by its description, and (where the toolkit draws the dialog
+// itself) a file list whose columns show whole at the dialog's first size.
+class ImageFileDialog : public QFileDialog {
+public:
+    explicit ImageFileDialog(QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FitFileList();
+};
 
 class FileOpenDialog {
 public:
@@ -21,7 +35,7 @@ public:
     virtual bool Execute(QWidget* owner, QString& fileName) = 0;
 };
 
-// The toolkit's file dialog: no title, no start folder, no options of its own.
+// The toolkit's file dialog: no title, no start folder.
 class QtFileOpenDialog : public FileOpenDialog {
 public:
     bool Execute(QWidget* owner, QString& fileName) override;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev
+  qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev qt6-translations-l10n
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev
   fonts-liberation2 fontconfig

@@ -12,6 +12,16 @@ std::string LanguageFileName(int language) {
     }
 }
 
+std::string LanguageCode(int language) {
+    switch (language) {
+        case 2: return "de";
+        case 3: return "fr";
+        case 4: return "it";
+        case 5: return "es";
+        default: return "en";
+    }
+}
+
 void OpenLanguageFile(const std::string& path) { LanguageFile = OpenIniFile(path); }
 
 void ReleaseLanguageFile() { LanguageFile.reset(); }

@@ -10,6 +10,9 @@
 // The file name for a Language setting: 1 English, 2 German, 3 French,
 // 4 Italian, 5 Spanish; any other value English.
 std::string LanguageFileName(int language);
+// The language's two-letter code for the same setting: "en", "de", "fr",
+// "it" or "es" (names its help file and the toolkit's own translations).
+std::string LanguageCode(int language);
 
 // The language file opened at start-up; empty when none is open.
 // Used on the main thread only.

@@ -34,6 +34,16 @@ inline constexpr TextKey Link[9] = {
     {"Link", "Link9", "Tapcast"},
 };
 
+// Tooltips of the three caption buttons at the top right.
+inline constexpr TextKey AboutTip{"Tooltip", "About", "About"};
+inline constexpr TextKey MinimizeTip{"Tooltip", "Minimize", "Minimize"};
+inline constexpr TextKey CloseTip{"Tooltip", "Close", "Close"};
+
+// The help window's own texts: its title (also the heading of the whole
+// file) and the link from a topic back to the whole file.
+inline constexpr TextKey HelpTitle{"Help", "Title", "Velmora Help"};
+inline constexpr TextKey HelpAllTopics{"Help", "AllTopics", "All help topics"};
+
 // The recommendation mail: Body is its subject; Message1 to Message4 are
 // the pieces of its body.
 inline constexpr TextKey LetterBody{"Letter", "Body", "What if you have a Star Twin?"};

@@ -23,6 +23,8 @@
 #include "dialogs/form2b.h"
 #include "dialogs/paint_box.h"
 #include "platform/core/jpeg_encode.h"
+#include "platform/core/settings_store.h"
+#include "settings/registry_step.h"
 #include "platform/ui/shell_open.h"
 #include "platform/ui/skin_controls.h"
 #include "support/env_guard.h"
@@ -119,6 +121,14 @@ inline bool WritePortraitJpeg(const std::string& path, int width, int height) {
     return jpeg.Ok && width % 4 == 0 && testsupport::WriteFileBytes(path, jpeg.Bytes);
 }
 
+// The Language value in the settings store under configHome.
+inline void WriteStoreLanguage(const std::string& configHome, int language) {
+    SettingsKey key;
+    QVERIFY(OpenSettingsKeyIn(key, configHome, VelmoraKeyPath));
+    QVERIFY(WriteSettingsNumber(key, "Language", language));
+    CloseSettingsKey(key);
+}
+
 // Records what the help buttons ask to show.
 class RecordingHelpViewer : public HelpViewer {
 public:
@@ -143,6 +153,8 @@ struct MainWindowFixture {
     VelmoraWindows Windows;
     // The program's own worker thread instead of the recording link.
     bool RealWorker = false;
+    // The program's own help window instead of the recording viewer.
+    bool RealHelp = false;
 
     // Folders can be prepared (files, store values) before Create.
     void Create() {
@@ -152,7 +164,7 @@ struct MainWindowFixture {
         setup.Worker = RealWorker ? nullptr : &Worker;
         setup.OpenDialog = &OpenDialog;
         setup.Shell = &Shell;
-        setup.Help = &Help;
+        setup.Help = RealHelp ? nullptr : &Help;
         Windows = CreateVelmoraWindows(setup);
     }
     TForm1& Form() { return *Windows.Form1; }

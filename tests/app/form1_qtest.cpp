@@ -90,13 +90,6 @@ public:
     }
 };
 
-void WriteStoreLanguage(const std::string& configHome, int language) {
-    SettingsKey key;
-    QVERIFY(OpenSettingsKeyIn(key, configHome, VelmoraKeyPath));
-    QVERIFY(WriteSettingsNumber(key, "Language", language));
-    CloseSettingsKey(key);
-}
-
 // What the desktop shows of the window: the picture inside its outline, the
 // cut corners transparent (grab() alone ignores the outline).
 bool SaveWithOutline(QWidget& window, const QString& name) {
@@ -383,7 +376,7 @@ private slots:
         QFETCH(QString, step1);
         QFETCH(QString, tab9);
         MainWindowFixture fx;
-        WriteStoreLanguage(fx.ConfigHome.path(), language);
+        apptest::WriteStoreLanguage(fx.ConfigHome.path(), language);
         const std::map<QString, std::string> step = {
             {"German.ini", "Schritt"}, {"Spanish.ini", "Paso"}, {"English.ini", "Stage"}};
         // Link9 present but empty: an empty text, not the default.

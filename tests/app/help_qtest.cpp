@@ -1,6 +1,8 @@
 // The help file: how Velmora.hlp text reads into topics and blocks, the
 // shipped file's content, and the help window showing one topic or the
 // whole file.
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextBrowser>
 #include <QTest>
 
@@ -33,6 +35,63 @@ QString ShippedHelpFile() { return QStringLiteral(VELMORA_SOURCE_DIR "/app/help/
 HelpDocument ReadHelp(const QString& path) {
     const std::string bytes = testsupport::ReadFileBytes(path.toStdString());
     return ParseHelpText(bytes);
+}
+
+struct HelpLanguage {
+    const char* languageFile;
+    const char* helpFile;
+};
+const HelpLanguage kHelpLanguages[] = {
+    {"English", "Velmora.hlp"},    {"German", "Velmora.de.hlp"},  {"French", "Velmora.fr.hlp"},
+    {"Italian", "Velmora.it.hlp"}, {"Spanish", "Velmora.es.hlp"},
+};
+
+// Every value of a language file as the windows show it (blanks around it
+// and one pair of quotes removed), keyed by "section/key".
+QMap<QString, QString> LanguageTexts(const char* languageFile) {
+    const std::string path = std::string(VELMORA_BIN_DIR) + "/../generated/lang/" + languageFile + ".ini";
+    QMap<QString, QString> texts;
+    QString section;
+    for (QString line : QString::fromStdString(testsupport::ReadFileBytes(path)).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char(';')) || line.isEmpty()) continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            section = line.mid(1, line.indexOf(QLatin1Char(']')) - 1);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        texts.insert(section + QLatin1Char('/') + line.left(eq).trimmed(), value.trimmed());
+    }
+    return texts;
+}
+
+// Texts a help file may quote although no language file holds them: the
+// guard's message, which is English in every language.
+const QStringList kFixedTexts = {QStringLiteral("Program already running !")};
+
+// What a help file names in quotation marks ("…", „…“, “…”, «…»), in its
+// titles and text as the window shows them (lines joined).
+QStringList QuotedTexts(const HelpDocument& d) {
+    static const QRegularExpression quoted(QString::fromUtf8("\"([^\"]+)\"|„([^“]+)“|“([^”]+)”|«([^»]+)»"));
+    QStringList found;
+    auto scan = [&](const std::string& text) {
+        auto it = quoted.globalMatch(QString::fromStdString(text));
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            for (int g = 1; g <= 4; ++g)
+                if (m.hasCaptured(g)) found << m.captured(g).trimmed();
+        }
+    };
+    for (const HelpTopic& t : d.Topics) {
+        scan(t.Title);
+        for (const HelpBlock& b : t.Blocks) scan(b.Text);
+    }
+    return found;
 }
 
 }  // namespace
@@ -87,6 +146,44 @@ private slots:
         for (const char* subject : {"photo", "eyes", "gender", "Start and Stop", "results", "link buttons", "Languages and settings"})
             QVERIFY2(all.contains(QLatin1String(subject), Qt::CaseInsensitive), subject);
         QVERIFY(d.Topics.front().Context != QuickStartContext);  // the file's start is not the guide
+    }
+
+    void everyLanguagesHelpNamesItsOwnCaptions_data() {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(kHelpLanguages)); ++i) QTest::newRow(kHelpLanguages[i].helpFile) << i;
+    }
+    void everyLanguagesHelpNamesItsOwnCaptions() {
+        QFETCH(int, index);
+        const HelpLanguage& language = kHelpLanguages[index];
+        const QMap<QString, QString> texts = LanguageTexts(language.languageFile);
+        QVERIFY(texts.contains(QStringLiteral("General/Step")));
+        QSet<QString> known(texts.begin(), texts.end());
+        for (const char* n : {" 1", " 2"}) known << texts.value(QStringLiteral("General/Step")) + QLatin1String(n);
+        for (const QString& fixed : kFixedTexts) known << fixed;
+
+        const HelpDocument d = ReadHelp(QStringLiteral(VELMORA_SOURCE_DIR "/app/help/") + language.helpFile);
+        const QStringList quoted = QuotedTexts(d);
+        QVERIFY2(quoted.size() >= 20, "the help names the captions it speaks of in quotation marks");
+        QStringList unknown;
+        for (const QString& q : quoted)
+            if (!known.contains(q)) unknown << q;
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("not in %1.ini: ").arg(language.languageFile) +
+                                               unknown.join(QStringLiteral(" | "))));
+
+        // The same topics as the English help, and the guide under the
+        // caption of the button that opens it.
+        const HelpDocument english = ReadHelp(ShippedHelpFile());
+        for (const HelpTopic& t : english.Topics)
+            QVERIFY2(FindHelpTopic(d, t.Context), qPrintable(QStringLiteral("topic %1 missing").arg(t.Context)));
+        QCOMPARE(d.Topics.size(), english.Topics.size());
+        QCOMPARE(QString::fromStdString(FindHelpTopic(d, QuickStartContext)->Title),
+                 texts.value(QStringLiteral("Link/Link1")));
+    }
+
+    void quotedTextsAreFoundInEveryQuotationStyle() {
+        const HelpDocument d = ParseHelpText(
+            "@topic 1 \"Title\"\nPress \"Start\", „Stopp“ or « Lancer »\nand «Avvia\nora».\n");
+        QCOMPARE(QuotedTexts(d), QStringList({"Title", "Start", "Stopp", "Lancer", "Avvia ora"}));
     }
 
     void windowShowsOneTopicOrTheWholeFile() {

@@ -12,12 +12,21 @@
 namespace {
 
 TEST(LanguageFileName, ChoiceTable) {
-    const std::pair<int, const char*> table[] = {
-        {1, "English.ini"}, {2, "German.ini"}, {3, "French.ini"},       {4, "Italian.ini"},
-        {5, "Spanish.ini"}, {0, "English.ini"}, {6, "English.ini"},     {-1, "English.ini"},
-        {INT_MIN, "English.ini"}, {INT_MAX, "English.ini"}, {257, "English.ini"},
+    struct Row {
+        int language;
+        const char* file;
+        const char* code;
     };
-    for (const auto& [language, file] : table) EXPECT_EQ(LanguageFileName(language), file) << language;
+    const Row table[] = {
+        {1, "English.ini", "en"}, {2, "German.ini", "de"},      {3, "French.ini", "fr"},
+        {4, "Italian.ini", "it"}, {5, "Spanish.ini", "es"},     {0, "English.ini", "en"},
+        {6, "English.ini", "en"}, {-1, "English.ini", "en"},    {INT_MIN, "English.ini", "en"},
+        {INT_MAX, "English.ini", "en"}, {257, "English.ini", "en"},
+    };
+    for (const Row& row : table) {
+        EXPECT_EQ(LanguageFileName(row.language), row.file) << row.language;
+        EXPECT_EQ(LanguageCode(row.language), row.code) << row.language;
+    }
 }
 
 class LanguageFileTest : public ::testing::Test {
