@@ -1,10 +1,13 @@
 #include "app/image_open_dialog.h"
 
 #include <QDateTime>
+#include <QFileIconProvider>
 #include <QHeaderView>
+#include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QScreen>
+#include <QSplitter>
 #include <QTreeView>
 
 #include <algorithm>
@@ -16,10 +19,11 @@ QString ImageOpenDialogFilter() {
 
 namespace {
 
-// Text as wide as the widest cell a column is likely to show, in the
-// application's locale: a large size, the type of a JPEG file, a late date.
+// Text as wide as the widest cell a column is likely to show: a large size,
+// the type of a JPEG file, a late date. The list writes sizes and dates in
+// the system's locale, types in the application's language.
 QString WidestCell(int column) {
-    const QLocale locale;
+    const QLocale locale = QLocale::system();
     switch (column) {
     case 1: return locale.formattedDataSize(999'900'000'000LL);
     case 2: return QMimeDatabase().mimeTypeForName(QStringLiteral("image/jpeg")).comment();
@@ -28,9 +32,25 @@ QString WidestCell(int column) {
     }
 }
 
+// The toolkit names a folder's type with a text its catalogues do not all
+// translate; the shared MIME database's name for a folder comes in every
+// language.
+class FolderTypeIconProvider : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir() && !info.isRoot()) {
+            const QString folder = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+            if (!folder.isEmpty()) return folder;
+        }
+        return QFileIconProvider::type(info);
+    }
+};
+
 }  // namespace
 
-ImageFileDialog::ImageFileDialog(QWidget* owner) : QFileDialog(owner) {
+ImageFileDialog::ImageFileDialog(QWidget* owner)
+    : QFileDialog(owner), iconProvider_(std::make_unique<FolderTypeIconProvider>()) {
+    setIconProvider(iconProvider_.get());
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);
     // The description alone: it already names the extensions.
@@ -48,6 +68,19 @@ void ImageFileDialog::FitFileList() {
     // dialog looks after itself.
     auto* list = findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!list || !list->model()) return;
+    auto* places = findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (places && places->model() && splitter && splitter->count() == 2) {
+        // The places list as wide as its longest name.
+        int widest = 0;
+        for (int r = 0; r < places->model()->rowCount(); ++r)
+            widest = std::max(widest, places->fontMetrics().horizontalAdvance(
+                                          places->model()->index(r, 0).data().toString()));
+        constexpr int kPlacePadding = 40;  // icon, margins, frame
+        const int need = widest + places->iconSize().width() + kPlacePadding;
+        const QList<int> sizes = splitter->sizes();
+        if (sizes[0] < need) splitter->setSizes({need, std::max(0, sizes[1] - (need - sizes[0]))});
+    }
     QHeaderView* header = list->header();
     const QFontMetrics cells(list->font());
     const QFontMetrics headings(header->font());

@@ -3,8 +3,10 @@
 // can answer it. It offers one filter: JPEG files whatever the letter case of
 // their extension (the pattern is spelt out for dialogs that match it
 // case-sensitively).
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QString>
+#include <memory>
 
 inline constexpr const char* ImageFilterDescription = "JPEG ( *.JPG; *.JPEG; *.JPE )";
 inline constexpr const char* ImageFilterPattern = "*.[jJ][pP]*";
@@ -19,12 +21,15 @@ QString ImageOpenDialogFilter();
 class ImageFileDialog : public QFileDialog {
 public:
     explicit ImageFileDialog(QWidget* owner);
+    // The file list's reader thread lets go of the icon provider first.
+    ~ImageFileDialog() override { setIconProvider(nullptr); }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void FitFileList();
+    std::unique_ptr<QAbstractFileIconProvider> iconProvider_;
 };
 
 class FileOpenDialog {

@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTreeView>
@@ -168,6 +169,21 @@ QString ColumnsCut(QFileDialog& dialog) {
     return QString();
 }
 
+// The places beside the list show their names whole.
+QString PlacesCut(QFileDialog& dialog) {
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (!places) return QStringLiteral("no places list");
+    for (int r = 0; r < places->model()->rowCount(); ++r) {
+        const QModelIndex place = places->model()->index(r, 0);
+        const QRect shown = places->visualRect(place);
+        const int need = places->iconSize().width() + places->fontMetrics().horizontalAdvance(place.data().toString());
+        if (need > places->viewport()->width() || shown.right() > places->viewport()->width())
+            return QStringLiteral("\"%1\" needs %2 px, the places list shows %3")
+                .arg(place.data().toString()).arg(need).arg(places->viewport()->width());
+    }
+    return QString();
+}
+
 QString Code(int language) { return QString::fromStdString(LanguageCode(language)); }
 
 }  // namespace
@@ -320,6 +336,11 @@ private slots:
         QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 3);  // the text file is filtered out
         QVERIFY(!testsupport::SaveScreenshot(&chooser, prefix + QStringLiteral("file-chooser")).isEmpty());
         QCOMPARE(ColumnsCut(chooser), QString());
+        QCOMPARE(PlacesCut(chooser), QString());
+        const QModelIndexList folder =
+            list->model()->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole, QStringLiteral("Holidays"));
+        QCOMPARE(folder.size(), 1);
+        QCOMPARE(folder[0].siblingAtColumn(2).data().toString() == QStringLiteral("Folder"), language == 1);
         auto* types = chooser.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types);
         QCOMPARE(types->currentText(), QString::fromLatin1(ImageFilterDescription));
