@@ -49,8 +49,8 @@ public:
 }  // namespace
 
 ImageFileDialog::ImageFileDialog(QWidget* owner)
-    : QFileDialog(owner), iconProvider_(std::make_unique<FolderTypeIconProvider>()) {
-    setIconProvider(iconProvider_.get());
+    : FileIconProviderHolder{std::make_unique<FolderTypeIconProvider>()}, QFileDialog(owner) {
+    setIconProvider(IconProvider.get());
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);
     // The description alone: it already names the extensions.

@@ -15,21 +15,24 @@ inline constexpr const char* ImageFilterPattern = "*.[jJ][pP]*";
 // brackets. The dialog shows the description alone.
 QString ImageOpenDialogFilter();
 
+// Keeps the dialog's icon provider alive until the dialog (and the reader
+// thread of its file list) is gone: a base listed before the dialog's.
+struct FileIconProviderHolder {
+    std::unique_ptr<QAbstractFileIconProvider> IconProvider;
+};
+
 // The toolkit's file dialog as Browse shows it: one existing file, the one
 // filter shown by its description, and (where the toolkit draws the dialog
 // itself) a file list whose columns show whole at the dialog's first size.
-class ImageFileDialog : public QFileDialog {
+class ImageFileDialog : private FileIconProviderHolder, public QFileDialog {
 public:
     explicit ImageFileDialog(QWidget* owner);
-    // The file list's reader thread lets go of the icon provider first.
-    ~ImageFileDialog() override { setIconProvider(nullptr); }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void FitFileList();
-    std::unique_ptr<QAbstractFileIconProvider> iconProvider_;
 };
 
 class FileOpenDialog {

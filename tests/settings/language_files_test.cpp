@@ -58,7 +58,7 @@ std::vector<TextKey> MainTexts() {
     using namespace main_texts;
     std::vector<TextKey> all = {Step,    Results, Choose,       Browse,     Requirements, Start,    Stop,
                                 YourPhoto, PleaseChoose, Warning, HelpNotFound, LetterBody, Message1, Message2,
-                                Message3};
+                                Message3, AboutTip, MinimizeTip, CloseTip, HelpTitle, HelpAllTopics};
     for (const TextKey& link : Link) all.push_back(link);
     return all;
 }
