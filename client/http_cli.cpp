@@ -143,23 +143,25 @@ bool THttpCli::Request(const char* method, const TMime* form) {
         RequestHeaders.Add("Cache-Control", "no-cache");
         RequestHeaders.Add("Content-Length", std::to_string(form->Body.size()));
     }
-    std::string wire = RequestLine + "\r\n" + RequestHeaders.HeaderText() + "\r\n";
-    if (form) {
-        wire.reserve(wire.size() + form->Body.size());
-        wire += form->Body;
-    }
-    if (!SendRequest(wire)) {
+    // The head goes out together with the start of a form's body, so that it
+    // never travels in a small segment of its own; the rest of the body is
+    // sent from the form itself, not from a copy.
+    std::string head = RequestLine + "\r\n" + RequestHeaders.HeaderText() + "\r\n";
+    const std::string_view body = form ? std::string_view(form->Body) : std::string_view();
+    const std::string_view bodyStart = body.substr(0, SendBlockBytes);
+    head += bodyStart;
+    if (!SendRequest(head) || !SendRequest(body.substr(bodyStart.size()))) {
         DropConnection();
         deadline_ = Clock::time_point::max();
         return false;
     }
-    if (form) wire = std::string();  // a GET may have to go out again
+    if (form) head = std::string();  // a GET may have to go out again
 
     bool answered = ReadResponse();
     if (!answered && !form && WorthSendingAgain()) {
         DropConnection();
         if (OpenConnection(url.Host, port)) {
-            if (SendRequest(wire)) answered = ReadResponse();
+            if (SendRequest(head)) answered = ReadResponse();
             else DropConnection();
         }
     }
@@ -197,7 +199,7 @@ bool THttpCli::OpenConnection(const std::string& host, std::int32_t port) {
     return Sock.Connect(address, static_cast<std::uint16_t>(port));
 }
 
-bool THttpCli::SendRequest(const std::string& wire) {
+bool THttpCli::SendRequest(std::string_view wire) {
     // In blocks, so that a server that reads ever so slowly cannot hold the
     // request past its time limit.
     for (std::size_t done = 0; done < wire.size();) {

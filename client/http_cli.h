@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "client/cookie_list.h"
 #include "client/header_list.h"
@@ -82,7 +83,7 @@ private:
     bool Request(const char* method, const TMime* form);
     // Sends the whole request; false when its time ran out first. A failed
     // send is not reported here: it shows as a missing answer.
-    bool SendRequest(const std::string& wire);
+    bool SendRequest(std::string_view wire);
     // Reads one line like TSock::ReadLine, giving up past MaxHeaderLineBytes
     // or the deadline; false then.
     bool ReadBoundedLine(std::string& line);

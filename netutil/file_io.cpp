@@ -20,11 +20,14 @@ std::uint64_t PhysicalMemoryBytes() {
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
-// Room for `size` bytes; false when it cannot be had.
-bool MakeRoom(std::string& data, std::uint64_t size) {
-    if (size > PhysicalMemoryBytes() || size > data.max_size()) return false;
+// Room for `size` more bytes at the end of data, and `after` bytes beyond
+// them, in one growth; false (data unchanged) when it cannot be had.
+bool MakeRoom(std::string& data, std::uint64_t size, std::size_t after) {
+    const std::size_t start = data.size();
+    if (size > PhysicalMemoryBytes() || size > data.max_size() - start - after) return false;
     try {
-        data.resize(static_cast<std::size_t>(size));
+        data.reserve(start + static_cast<std::size_t>(size) + after);
+        data.resize(start + static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -36,29 +39,36 @@ bool MakeRoom(std::string& data, std::uint64_t size) {
 }  // namespace
 
 std::string FileToString(const std::string& fileName) {
-    std::string path = ExpandPath(fileName);
-    if (path.empty()) return {};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
     std::string data;
+    AppendFileToString(data, fileName);
+    return data;
+}
+
+bool AppendFileToString(std::string& out, const std::string& fileName, std::size_t roomAfter) {
+    std::string path = ExpandPath(fileName);
+    if (path.empty()) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::size_t start = out.size();
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        if (!MakeRoom(data, static_cast<std::uint64_t>(st.st_size))) {
+        if (!MakeRoom(out, static_cast<std::uint64_t>(st.st_size), roomAfter)) {
             ::close(fd);
-            return {};
+            return false;
         }
+        const std::size_t size = out.size() - start;
         std::size_t got = 0;
         // The kernel may hand a large file over in several reads.
-        while (got < data.size()) {
-            ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        while (got < size) {
+            ssize_t n = ::read(fd, out.data() + start + got, size - got);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
-        data.resize(got);
+        out.resize(start + got);
     }
     ::close(fd);
-    return data;
+    return true;
 }
 
 bool StringToFile(const std::string& fileName, const std::string& data) {

@@ -26,6 +26,11 @@ std::string ExpandPath(const std::string& path);
 // The whole file as bytes; empty when it is missing or cannot be read, or is
 // larger than the machine's memory or than the memory that can be had.
 std::string FileToString(const std::string& fileName);
+// Appends the whole file's bytes to out, growing it once to hold them and
+// roomAfter bytes more, so that a large file is never held twice. False (out
+// unchanged) when the file is missing, cannot be read or does not fit in
+// memory.
+bool AppendFileToString(std::string& out, const std::string& fileName, std::size_t roomAfter = 0);
 
 // Creates or replaces the file with exactly these bytes; true when every byte
 // was written (empty data gives an empty file and true).

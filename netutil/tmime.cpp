@@ -9,6 +9,9 @@ namespace {
 
 const std::string kHyphens27(27, '-');
 const char kCrLf[] = "\r\n";
+// More than the file part's end, a few more fields and the closing
+// delimiter need.
+constexpr std::size_t kRoomAfterFile = 4096;
 
 }  // namespace
 
@@ -41,17 +44,15 @@ void TMime::AddField(const std::string& name, const std::string& value) {
 }
 
 void TMime::AddFile(const std::string& name, const std::string& fileName) {
-    std::string bytes = FileToString(fileName);
-    // One allocation for the part and the closing delimiter, instead of the
-    // string doubling (and copying) a large photo once more.
-    Body.reserve(Body.size() + bytes.size() + 2 * fileName.size() + name.size() + 256);
     Body += "--" + kHyphens27 + BoundaryTail + kCrLf;
     Body += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName +
             "\"" + kCrLf;
     Body += "Content-Type: image/pjpeg";
     Body += kCrLf;
     Body += kCrLf;
-    Body += bytes;
+    // Read straight into the body, which grows once with room for the fields
+    // and the closing delimiter that follow: a photo is never held twice.
+    AppendFileToString(Body, fileName, kRoomAfterFile);
     Body += kCrLf;
 }
 

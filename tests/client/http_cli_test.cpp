@@ -88,32 +88,38 @@ TEST(HttpRequestBytes, GetCarriesExactlyTheFixedHeadersThenRefererAndCookieWhenS
 }
 
 TEST(HttpRequestBytes, PostSendsTheFormAfterContentTypeCacheControlAndItsLength) {
-    testsupport::TempDir dir;
-    const std::string photo = std::string("\xFF\xD8\0\r\n--x\xFF\xD9", 9);
-    ASSERT_TRUE(testsupport::WriteFileBytes(dir.file("p.jpg"), photo));
-    ScriptServer server([](const Request&) { return KeepAlive("ok"); });
+    // A small photo, and one whose body goes out in several blocks after the
+    // head: the bytes on the wire are the head and the body, nothing between.
+    std::string large(700 * 1024 + 3, 'j');
+    for (std::size_t i = 0; i < large.size(); i += 4099) large[i] = static_cast<char>(i / 4099);
+    for (const std::string& photo : {std::string("\xFF\xD8\0\r\n--x\xFF\xD9", 9), large}) {
+        SCOPED_TRACE(photo.size());
+        testsupport::TempDir dir;
+        ASSERT_TRUE(testsupport::WriteFileBytes(dir.file("p.jpg"), photo));
+        ScriptServer server([](const Request&) { return KeepAlive("ok"); });
 
-    THttpCli client;
-    client.Referer = "http://before/x";
-    TMime form("0123456789ab");
-    form.AddField("send", "1");
-    form.AddFile("foto", dir.file("p.jpg"));
-    form.Finish();
-    client.Url = server.BaseUrl() + "/cgi-bin/index/u/";
-    ASSERT_TRUE(client.PostForm(form));
-    EXPECT_EQ(client.ResponseBody, "ok");
+        THttpCli client;
+        client.Referer = "http://before/x";
+        TMime form("0123456789ab");
+        form.AddField("send", "1");
+        form.AddFile("foto", dir.file("p.jpg"));
+        form.Finish();
+        client.Url = server.BaseUrl() + "/cgi-bin/index/u/";
+        ASSERT_TRUE(client.PostForm(form));
+        EXPECT_EQ(client.ResponseBody, "ok");
 
-    auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    const std::string expected =
-        "POST /cgi-bin/index/u/ HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n" + UserAgentLine +
-        "Referer: http://before/x\r\n"
-        "Content-Type: multipart/form-data; boundary=---------------------------0123456789ab\r\n"
-        "Cache-Control: no-cache\r\n"
-        "Content-Length: " + std::to_string(form.Body.size()) + "\r\n\r\n" + form.Body;
-    EXPECT_EQ(requests[0].raw, expected);
-    EXPECT_EQ(requests[0].body, form.Body);
-    EXPECT_NE(form.Body.find(photo), std::string::npos);
+        auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const std::string expected =
+            "POST /cgi-bin/index/u/ HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n" + UserAgentLine +
+            "Referer: http://before/x\r\n"
+            "Content-Type: multipart/form-data; boundary=---------------------------0123456789ab\r\n"
+            "Cache-Control: no-cache\r\n"
+            "Content-Length: " + std::to_string(form.Body.size()) + "\r\n\r\n" + form.Body;
+        EXPECT_EQ(requests[0].raw, expected);
+        EXPECT_EQ(requests[0].body, form.Body);
+        EXPECT_NE(form.Body.find(photo), std::string::npos);
+    }
 }
 
 TEST(HttpRequestBytes, NoLineBreakOfAnAnswerReachesARequest) {

@@ -59,6 +59,28 @@ TEST(TMime, FileWithBinaryBytesAndAFullBody) {
     EXPECT_EQ(m.Body.size(), empty.Body.size() + 256 + 45);
 }
 
+TEST(TMime, PhotoIsReadIntoTheBodyWhichNeverGrowsAgainAfterIt) {
+    // A body that had to grow after the photo was in it would hold the photo
+    // twice while it is copied: the peak memory of an upload.
+    testsupport::TempDir tmp;
+    const std::string photo(3 * 1024 * 1024 + 17, '\xD8');
+    const std::string path = tmp.file("p.jpg");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, photo));
+
+    TMime m("0123456789ab");
+    for (const char* name : {"send", "fs", "z", "xl", "yl", "xr", "yr"}) m.AddField(name, "1234");
+    const std::size_t before = m.Body.size();
+    m.AddFile("foto", path);
+    const std::size_t capacity = m.Body.capacity();
+    EXPECT_LT(capacity, before + photo.size() + 64 * 1024) << "grown once, to about the photo's size";
+    m.AddField("gender", "1");
+    m.AddField("x", "23");
+    m.AddField("y", "14");
+    m.Finish();
+    EXPECT_EQ(m.Body.capacity(), capacity);
+    EXPECT_NE(m.Body.find("\r\n\r\n" + photo + "\r\n"), std::string::npos);
+}
+
 TEST(TMime, UnreadableFileGivesAnEmptyPart) {
     TMime m("0123456789ab");
     m.AddFile("photo", "/no/such/file.jpg");
