@@ -12,8 +12,11 @@ TThPhAss* Worker = nullptr;
 
 namespace {
 
-// How long the main thread sleeps after posting, and the worker when idle.
-constexpr int PostSleepMs = 100;
+// How long a post waits at most for the worker to take its command, how
+// long the destructor sleeps after posting wcQuit, and the idle worker's
+// pause.
+constexpr int PostWaitMs = 100;
+constexpr int QuitSleepMs = 100;
 constexpr int IdleSleepMs = 100;
 
 WorkerSeams Completed(WorkerSeams seams) {
@@ -22,6 +25,8 @@ WorkerSeams Completed(WorkerSeams seams) {
     if (!seams.Sleep) seams.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     return seams;
 }
+
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
@@ -34,20 +39,32 @@ TThPhAss::TThPhAss(WorkerEventHandler handler, WorkerSeams seams)
       StarPictureFile3(WorkingFile("3.jpg")),
       EventHandler(std::move(handler)),
       seams_(Completed(std::move(seams))) {
+    if (!seams_.IdleWait)
+        seams_.IdleWait = [this](int ms) { (void)posted_.try_acquire_for(std::chrono::milliseconds(ms)); };
     Start();
 }
 
 TThPhAss::~TThPhAss() {
     Command.store(wcQuit, std::memory_order_release);
-    Sleep(PostSleepMs);
+    posted_.release();
+    Sleep(QuitSleepMs);
     Terminate();
     WaitFor();
     delete pending_.exchange(nullptr, std::memory_order_acquire);
 }
 
-void TThPhAss::PostProbe() {
-    Command.store(wcProbe, std::memory_order_release);
-    Sleep(PostSleepMs);
+void TThPhAss::PostProbe() { Post(wcProbe); }
+
+void TThPhAss::Post(std::int32_t command) {
+    // A take signalled for an earlier post is stale; the word itself tells
+    // whether this one has been taken.
+    while (taken_.try_acquire()) {
+    }
+    Command.store(command, std::memory_order_release);
+    posted_.release();
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(PostWaitMs);
+    while (Command.load(std::memory_order_acquire) == command && Clock::now() < giveUp)
+        (void)taken_.try_acquire_until(giveUp);
 }
 
 int TThPhAss::PostSubmit() {
@@ -61,8 +78,7 @@ int TThPhAss::PostSubmit() {
     request->Id = ++SubmissionId;
     // A submission not yet taken is replaced, as its command word is.
     delete pending_.exchange(request, std::memory_order_acq_rel);
-    Command.store(wcSubmit, std::memory_order_release);
-    Sleep(PostSleepMs);
+    Post(wcSubmit);
     return SubmissionId;
 }
 
@@ -71,7 +87,11 @@ void TThPhAss::AbortExchange() {
     Client.Cancel();
 }
 
-std::int32_t TThPhAss::TakeCommand() { return Command.exchange(wcNone, std::memory_order_acq_rel); }
+std::int32_t TThPhAss::TakeCommand() {
+    const std::int32_t command = Command.exchange(wcNone, std::memory_order_acq_rel);
+    if (command != wcNone) taken_.release();
+    return command;
+}
 
 SubmitRequest* TThPhAss::TakePendingSubmission() { return pending_.exchange(nullptr, std::memory_order_acq_rel); }
 
@@ -96,7 +116,7 @@ void TThPhAss::Execute() {
         if (command == wcQuit) break;
         switch (command) {
         case wcNone:
-            Sleep(IdleSleepMs);
+            seams_.IdleWait(IdleSleepMs);
             break;
         case wcProbe:
             runningId_ = 0;

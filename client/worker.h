@@ -5,12 +5,14 @@
 //   StartWorker(callback)  starts the one worker; `Worker` points to it.
 //                          callback(int event) runs on the main thread, one
 //                          event at a time, while the worker waits for it.
-//   Worker->PostProbe()    posts wcProbe (sleeps 100 ms).
+//   Worker->PostProbe()    posts wcProbe; returns once the worker has taken
+//                          it, after 100 ms at most.
 //   Worker->PhotoPath, Gender, RightEyeX, RightEyeY, LeftEyeX, LeftEyeY
 //                          write these, then:
 //   Worker->PostSubmit()   posts wcSubmit with a copy of those fields taken
 //                          now; gives the new submission number, also kept in
-//                          Worker->SubmissionId (sleeps 100 ms).
+//                          Worker->SubmissionId; returns once the worker has
+//                          taken it, after 100 ms at most.
 //   Worker->AbortExchange()  ends the operation in flight at once: its
 //                          network waits return, and it writes no file and
 //                          raises no event from then on. For closing only.
@@ -33,6 +35,7 @@
 //   failed upload leaves none, and a folder that cannot be made fails it.
 #include <atomic>
 #include <cstdint>
+#include <semaphore>
 #include <functional>
 #include <string>
 
@@ -81,6 +84,9 @@ struct WorkerSeams {
     std::function<void(TThPhAss&)> Probe;   // default: the recognition protocol's Probe
     std::function<void(TThPhAss&)> Submit;  // default: the recognition protocol's Submit
     std::function<void(int ms)> Sleep;      // default: sleeps the calling thread
+    // The idle worker's pause between two looks at the command word; the
+    // default ends early when a command is posted.
+    std::function<void(int ms)> IdleWait;
 };
 
 class TThPhAss : public ThreadBase {
@@ -88,8 +94,8 @@ public:
     // Starts the thread at once. The picture paths are formed from the working folder now.
     explicit TThPhAss(WorkerEventHandler handler);
     TThPhAss(WorkerEventHandler handler, WorkerSeams seams);
-    // Posts wcQuit, sleeps 100 ms, then waits for the thread while serving
-    // its events.
+    // Posts wcQuit (replacing a command not yet taken), sleeps 100 ms, then
+    // waits for the thread while serving its events.
     ~TThPhAss() override;
 
     THttpCli Client;  // worker thread only
@@ -141,11 +147,17 @@ protected:
 
 private:
     SubmitRequest* TakePendingSubmission();
+    // Stores the command and wakes an idle worker; then waits until the
+    // worker has taken it, PostWaitMs at most, so that the next post cannot
+    // replace it.
+    void Post(std::int32_t command);
 
     WorkerSeams seams_;
     // The copy made by the last PostSubmit, until the worker takes it.
     std::atomic<SubmitRequest*> pending_{nullptr};
     std::atomic<bool> aborted_{false};
+    std::counting_semaphore<> posted_{0};  // a command waits in the word
+    std::counting_semaphore<> taken_{0};  // the worker took a command
     int runningId_ = 0;  // worker thread: submission number of the operation running
 };
 

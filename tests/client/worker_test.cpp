@@ -68,8 +68,9 @@ protected:
             } else {
                 ++workerSleeps_;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(idleMs_));
         };
+        seams.IdleWait = seams.Sleep;
         // Events come only after a post, so raw_ is set by then; it stays
         // valid while the worker is being freed, unlike worker_.
         worker_ = std::make_unique<TThPhAss>(
@@ -115,6 +116,7 @@ protected:
     std::atomic<int> mainSleeps_{0};
     std::atomic<int> workerSleeps_{0};
     std::atomic<int> workerSleepsAfterMainSlept_{0};
+    int idleMs_ = 1;  // how long each scripted sleep lasts
 };
 
 TEST_F(WorkerTest, UnknownCommandsAreTakenAndIgnored) {
@@ -242,6 +244,53 @@ TEST_F(WorkerTest, EverySubmissionStartsWithThreeEmptyStarNames) {
     EXPECT_EQ(worker_->StarName1, "");
     EXPECT_EQ(worker_->StarName2, "Two");
     EXPECT_EQ(worker_->StarName3, "");
+}
+
+TEST_F(WorkerTest, EachPostIsTakenBeforeTheNextOneEvenFromAWorkerThatLooksSeldom) {
+    // The worker looks at the word only every 30 ms here: a post that
+    // returned before the take would let the next post replace its command.
+    idleMs_ = 30;
+    std::atomic<int> probes{0};
+    std::vector<Seen> seen;
+    Create([&](TThPhAss&) { ++probes; }, [&](TThPhAss& w) { seen.push_back(Record(w)); w.Notify(weDone); });
+    PumpUntil([&] { return workerSleeps_.load() >= 1; });
+    worker_->PostProbe();
+    SetFields("/a.jpg", 0, 1, 2, 3, 4);
+    worker_->PostSubmit();
+    SetFields("/b.jpg", 1, 5, 6, 7, 8);
+    worker_->PostSubmit();
+    PumpUntil([&] { return events_.size() == 2; });
+    worker_.reset();
+
+    EXPECT_EQ(probes.load(), 1);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].photoPath, "/a.jpg");
+    EXPECT_EQ(seen[1].photoPath, "/b.jpg");
+}
+
+TEST_F(WorkerTest, FreeingReplacesACommandNotYetTakenByQuit) {
+    // A submission posted while the probe still runs waits in the word; the
+    // end of the program must not start it.
+    std::atomic<bool> probing{false};
+    std::atomic<int> submits{0};
+    Create(
+        [&](TThPhAss& w) {
+            probing = true;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (w.Command.load() != wcQuit && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&](TThPhAss& w) {
+            ++submits;
+            w.Notify(weDone);
+        });
+    worker_->PostProbe();
+    PumpUntil([&] { return probing.load(); });
+    worker_->PostSubmit();
+    ASSERT_EQ(worker_->Command.load(), wcSubmit) << "the busy worker has not taken it";
+    worker_.reset();
+    EXPECT_EQ(submits.load(), 0);
+    EXPECT_TRUE(events_.empty());
 }
 
 TEST_F(WorkerTest, PicturePathsComeFromTheWorkingFolderAtCreation) {
