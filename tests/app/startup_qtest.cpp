@@ -84,8 +84,8 @@ class StartupTest : public QObject {
     Q_OBJECT
 private slots:
     void secondStartShowsTheBoxAndTouchesNothing() {
-        testsupport::TempDir appDir, configHome, runtimeDir;
-        // The program writes beside itself: run a copy from a temporary folder.
+        testsupport::TempDir appDir, configHome, runtimeDir, cacheHome;
+        // A copy in a temporary folder, so the start finds no data of the build.
         const QString program = QString::fromStdString(appDir.file("Velmora"));
         QVERIFY(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/Velmora"), program));
         QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner));
@@ -96,6 +96,7 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(configHome.path()));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtimeDir.path()));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(cacheHome.path()));
         env.insert(QStringLiteral("VELMORA_SERVER_BASE_URL"),
                    QStringLiteral("http://127.0.0.1:%1").arg(server.Port()));
         env.remove(QString::fromLatin1(AcceptGuardBoxVariable));
@@ -113,7 +114,9 @@ private slots:
         const QString store = QString::fromStdString(configHome.path()) +
                               QStringLiteral("/Quillon/Velmora 3.0/values.conf");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(appDir.file("upload.avi"))), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(cacheHome.path()) +
+                                             QStringLiteral("/velmora/upload.avi")),
+                                 30000);
         const QMap<QString, QByteArray> before = Snapshot(QString::fromStdString(configHome.path()));
         QVERIFY(!before.isEmpty());
 
