@@ -19,8 +19,14 @@ echo "Package: $deb"
 work=$(mktemp -d)
 program_pid=""
 cleanup() {
-  [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
+  # Keep the script's own status: the program's end by our signal is no failure.
+  local status=$?
+  if [[ -n "$program_pid" ]]; then
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 failed=0
