@@ -5,9 +5,6 @@
 //   likeness_eval [--people N] [--seed S]   the evaluation (bench/likeness.sh)
 //   likeness_eval --fit [--people N]        chooses the likeness weights on
 //                                           other drawn people (seed 2)
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/synthetic_people.h"
 #include "server/face_normaliser.h"
 #include "server/gallery.h"
@@ -24,36 +22,15 @@
 #include "tests/server/server_test_support.h"
 
 namespace vs = velmora::server;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::DjpegSeconds;
+using bench::Median;
+using bench::Seconds;
 using synthetic::Generator;
 using synthetic::Person;
 using synthetic::Photo;
 
 namespace {
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double DjpegSeconds(const std::string& path) {
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execlp("djpeg", "djpeg", "-outfile", "/dev/null", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "djpeg failed (is libjpeg-turbo-progs installed?)\n");
-        std::exit(1);
-    }
-    return Seconds(Clock::now() - start);
-}
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");

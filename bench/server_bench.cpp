@@ -3,9 +3,6 @@
 // the same photo (the floor: a server has to read the photo it is sent).
 //
 //   server_bench [rounds]       (bench/server.sh builds and runs it)
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "server/imaging/face_painter.h"
 #include "server/imaging/jpeg_codec.h"
 #include "server/imaging/star_roster.h"
@@ -21,36 +19,15 @@
 #include "tests/server/server_test_support.h"
 
 namespace vs = velmora::server;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::DjpegSeconds;
+using bench::Median;
+using bench::Seconds;
 
 namespace {
 
 constexpr int kWidth = 1728, kHeight = 1152;  // 1.99 megapixels
 constexpr int kClients = 8;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// djpeg as a whole process, output thrown away.
-double DjpegSeconds(const std::string& path) {
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execlp("djpeg", "djpeg", "-outfile", "/dev/null", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "djpeg failed (is libjpeg-turbo-progs installed?)\n");
-        std::exit(1);
-    }
-    return Seconds(Clock::now() - start);
-}
 
 struct Photo {
     const char* what;
