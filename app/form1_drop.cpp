@@ -5,14 +5,19 @@
 
 #include "app/dropped_photo.h"
 #include "app/form1.h"
+#include "dialogs/form2b.h"
 
 bool TForm1::AcceptsDrop(const QMimeData* data) const { return !Busy && !DroppedPhoto(data).isEmpty(); }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (AcceptsDrop(event->mimeData()))
+    if (AcceptsDrop(event->mimeData())) {
         event->acceptProposedAction();
-    else
+        // A photo is on its way, as when Browse opens the file dialog: the
+        // eye finder loads while the user lets go.
+        if (dialogs_.Form2b) dialogs_.Form2b->PrepareEyeSearch();
+    } else {
         event->ignore();
+    }
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {

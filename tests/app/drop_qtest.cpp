@@ -1,14 +1,17 @@
 // A photo dropped onto the main window: one local JPEG file opens the preview
-// as Browse does; anything else, and any drop while a request runs, is
-// refused and changes nothing.
+// as Browse does (the eye finder getting ready beforehand, its proposal
+// offered); anything else, and any drop while a request runs, is refused and
+// changes nothing.
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
 #include "app_fixture.h"
+#include "dialogs/eye_search.h"
 #include "dialogs/form2b.h"
 #include "platform/ui/skin_controls.h"
 
@@ -59,6 +62,18 @@ public:
     }
 };
 
+// Records what the preview and the main window ask of the eye search and
+// answers every photo with the same pupils, from the event loop.
+struct RecordingEyeSearch : TEyeSearch {
+    QStringList calls;
+    TProposedEyes eyes{121, 99, 199, 102};
+    void Prepare() override { calls << QStringLiteral("prepare"); }
+    void Look(const QString& path, Done done) override {
+        calls << QStringLiteral("look ") + path;
+        QTimer::singleShot(0, [done = std::move(done), e = eyes] { done(e); });
+    }
+};
+
 }  // namespace
 
 class DropTest : public QObject {
@@ -93,6 +108,47 @@ private slots:
         QVERIFY(f.RightEyeX != 0 && f.LeftEyeX != 0);
         QVERIFY(f.PathLabel->text().endsWith(QStringLiteral("portrait.jpg")));
         QVERIFY(fx.Worker.Calls.indexOf(QStringLiteral("request")) < 0);  // nothing starts by itself
+    }
+
+    // Browse readies the finder before its file dialog shows; a drag that
+    // carries a photo readies it as it enters, before the drop.
+    void eyeSearchGetsReadyAndProposesAsForBrowse_data() {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("Browse") << false;
+        QTest::newRow("drop") << true;
+    }
+    void eyeSearchGetsReadyAndProposesAsForBrowse() {
+        QFETCH(bool, dropped);
+        DropFixture fx;
+        TForm1& f = fx.Form();
+        RecordingEyeSearch search;
+        TForm2b* preview = fx.Windows.Form2b;
+        preview->SetEyeSearch(&search);
+        const QString photo = fx.Portrait("portrait.jpg");
+
+        bool proposed = false;
+        apptest::WhenShown accepting(preview, [&] {
+            QTRY_VERIFY(preview->Proposing());
+            proposed = true;
+            apptest::ClickControl(preview->Button1Label);
+        });
+        if (dropped) {
+            const auto data = Files({QUrl::fromLocalFile(photo)});
+            QVERIFY(fx.DragAccepted(*data, true));
+            QCOMPARE(search.calls, QStringList{QStringLiteral("prepare")});
+            QVERIFY(fx.Drop(*data));
+        } else {
+            fx.OpenDialog.Answers.push_back(photo);
+            apptest::ClickControl(f.BrowseLabel);
+        }
+        QTRY_VERIFY(accepting.Ran());
+        QTRY_VERIFY(f.PhotoReady);
+        QVERIFY(proposed);
+        QCOMPARE(search.calls, (QStringList{QStringLiteral("prepare"), QStringLiteral("look ") + photo}));
+        QCOMPARE(f.PhotoPath, photo);
+        QCOMPARE((QList<int>{f.RightEyeX, f.RightEyeY, f.LeftEyeX, f.LeftEyeY}),
+                 (QList<int>{search.eyes.RightX, search.eyes.RightY, search.eyes.LeftX, search.eyes.LeftY}));
+        preview->SetEyeSearch(nullptr);
     }
 
     void anythingElseIsRefusedAndChangesNothing_data() {
