@@ -1,6 +1,7 @@
 #pragma once
 // The preview's eye search as the program runs it: the eye-finder plugin
-// beside the executable, opened on the search thread at the first photo.
+// (where PluginFileFor finds it), opened on the search thread when a photo
+// is first about to be chosen.
 // Without the plugin (or without the cascades it needs) nothing is ever
 // proposed and the preview works as before.
 #include <QObject>

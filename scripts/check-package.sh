@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack and checks it: the files it holds,
 # its Depends (the libraries' packages come from dpkg-shlibdeps), the desktop
-# entry (desktop-file-validate), the AppStream metainfo (appstreamcli) and
-# lintian (no errors). The package is never installed: it is unpacked with
-# dpkg-deb -x and its program started from there. The package is left in
-# build/package/.
+# entry (desktop-file-validate), the AppStream metainfo (appstreamcli),
+# lintian (no errors), and the eye finder plugin (found from the program's
+# folder as the program finds it, opened, finding painted eyes). The package
+# is never installed: it is unpacked with dpkg-deb -x and its program started
+# from there. The package is left in build/package/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMORA_BUILD_DIR:-$root/build}"
@@ -33,7 +34,7 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
 dpkg-deb --contents "$deb" | awk '{print $NF}' >"$work/contents"
-for f in usr/bin/Velmora usr/bin/velmora usr/bin/velmora-server \
+for f in usr/bin/Velmora usr/bin/velmora usr/bin/velmora-server usr/lib/velmora/libvelmora-eyes.so \
          usr/share/velmora/English.ini usr/share/velmora/German.ini usr/share/velmora/Velmora.hlp \
          usr/share/applications/velmora.desktop \
          usr/share/icons/hicolor/scalable/apps/velmora.svg \
@@ -47,7 +48,8 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libc6 qt6-qpa-plugins; do
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libc6 qt6-qpa-plugins \
+         libopencv-objdetect libopencv-imgproc libopencv-core opencv-data; do
   [[ "$depends" == *"$p"* ]] || fail "Depends does not name $p"
 done
 
@@ -56,6 +58,13 @@ desktop-file-validate "$work/root/usr/share/applications/velmora.desktop" || fai
 appstreamcli validate --no-net --pedantic \
   "$work/root/usr/share/metainfo/com.quillon.velmora.metainfo.xml" || fail "appstreamcli validate"
 lintian --fail-on error "$deb" || fail "lintian reports errors"
+
+# The packaged eye finder: where the program looks for it, it opens (its
+# libraries resolve) and finds the pupils of a painted face.
+mkdir -p "$work/eyes"
+"$build/tests/bin/e2e_packaged_eyes" "$work/root/usr/bin" "$work/eyes" ||
+  fail "the packaged eye finder does not open or finds no eyes"
+[[ ! -e "$work/root/usr/bin/libvelmora-eyes.so" ]] || fail "the eye finder lies beside the program"
 
 # The unpacked program starts, reads its data under usr/share/velmora and
 # keeps its working files in the user's cache, not beside itself.

@@ -10,7 +10,8 @@
 
 namespace velmora::vision {
 
-// File name of the plugin, installed beside the executable.
+// File name of the plugin: beside the executable in the build folder,
+// in <prefix>/lib/velmora when installed (PluginFileFor finds it).
 inline constexpr const char* kEyeFinderPluginName = "libvelmora-eyes.so";
 
 struct EyeFinderPluginState;

@@ -17,6 +17,17 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The folder that holds `exeFolder`: the installation's prefix for "<prefix>/bin".
+std::string ParentOf(const std::string& exeFolder) {
+    const std::size_t slash = exeFolder.rfind('/');
+    return slash == std::string::npos ? std::string() : exeFolder.substr(0, slash);
+}
+
 std::string Home() {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return home;
@@ -48,12 +59,21 @@ bool MakeFolders(const std::string& path) {
 }  // namespace
 
 std::string DataFolderFor(const std::string& exeFolder) {
-    const std::size_t slash = exeFolder.rfind('/');
-    if (slash != std::string::npos) {
-        const std::string installed = exeFolder.substr(0, slash) + "/share/" + kFolderName;
+    if (exeFolder.rfind('/') != std::string::npos) {
+        const std::string installed = ParentOf(exeFolder) + "/share/" + kFolderName;
         if (IsFolder(installed)) return installed;
     }
     return exeFolder;
+}
+
+std::string PluginFileFor(const std::string& exeFolder, const std::string& name) {
+    const std::string beside = exeFolder + "/" + name;
+    if (IsFile(beside)) return beside;
+    if (exeFolder.rfind('/') != std::string::npos) {
+        const std::string installed = ParentOf(exeFolder) + "/lib/" + kFolderName + "/" + name;
+        if (IsFile(installed)) return installed;
+    }
+    return beside;
 }
 
 std::string WorkingFolder() {

@@ -12,6 +12,13 @@
 // (the build folder, where the build puts the data beside the program).
 std::string DataFolderFor(const std::string& exeFolder);
 
+// A library the program opens at run time (a plugin), named `name`: beside
+// the executable when it is there (the build folder), otherwise
+// "<prefix>/lib/velmora/<name>" of an installation beside `exeFolder` when
+// that file exists; the path beside the executable when neither does (the
+// opening then fails and names it).
+std::string PluginFileFor(const std::string& exeFolder, const std::string& name);
+
 // The user's working folder: "$XDG_CACHE_HOME/velmora", or
 // "$HOME/.cache/velmora" when XDG_CACHE_HOME is unset, empty or not an
 // absolute path (the user database's home when HOME is unset too). Read

@@ -3,7 +3,8 @@
 # then made read-only, and the installed launcher run as the unprivileged
 # user "nobody" on a virtual display (Xvfb). The launcher starts the local
 # server; the user's actions (Browse, typing the photo's path, marking both
-# pupils, Start) come through xdotool. The three look-alikes must appear in
+# pupils, Start) come through xdotool. The preview must propose the pupils
+# (the installed eye finder at work), the three look-alikes must appear in
 # the window, and the working files in nobody's cache folder.
 #   installed_e2e.sh BUILD_DIR PORTRAIT_TOOL SCREENSHOT_DIR
 # Exit 77 (skipped) when not run as root: only root can become nobody.
@@ -96,11 +97,23 @@ timeout 5 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 xdotool type --delay 2 "$home/portrait.jpg"
 xdotool key Return
 
-# The preview: both pupils, right eye first, then its button.
+# The preview proposes the pupils: the blue sight's right tick beside each.
 preview=$(window_sized 430x506) || fail "the preview did not appear"
 read -r px py < <(origin "$preview")
-sleep 0.5
 ox=$((px + 14 + (400 - pw) / 2)) oy=$((py + 60 + (330 - ph) / 2))
+pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
+blue() { local r g b; read -r r g b <<<"$1"; (( b > 150 && r < 90 && g < 150 )); }
+proposed=0
+for _ in $(seq 50); do
+  import -window root "$work/preview.png"
+  blue "$(pixel "$work/preview.png" $((ox + rx + 15)) $((oy + ry)))" &&
+    blue "$(pixel "$work/preview.png" $((ox + lx + 15)) $((oy + ly)))" && { proposed=1; break; }
+  sleep 0.1
+done
+cp "$work/preview.png" "$shots/installed_proposals.png"
+[[ $proposed -eq 1 ]] || fail "the installed preview proposed no pupils (see installed_proposals.png)"
+
+# Marked by hand all the same: both pupils, right eye first, then its button.
 click_at $((ox + rx)) $((oy + ry))
 click_at $((ox + lx)) $((oy + ly))
 click_at $((px + 220)) $((py + 472))
@@ -117,7 +130,6 @@ sleep 10
 import -window root "$shots/installed_result.png"
 
 # Each look-alike box shows the picture saved for it (centre pixels agree).
-pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
 similar() {
   local a b
   read -r -a a <<<"$1"; read -r -a b <<<"$2"

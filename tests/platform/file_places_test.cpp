@@ -26,6 +26,28 @@ TEST(FilePlaces, DataLiesInShareVelmoraOfAnInstallationElseBesideTheProgram) {
     EXPECT_EQ(DataFolderFor(root.path() + "/build/bin"), root.path() + "/build/bin");
 }
 
+TEST(FilePlaces, PluginBesideTheProgramElseInLibVelmoraOfAnInstallation) {
+    testsupport::TempDir root;
+    const std::string prefix = root.path() + "/opt/v";
+    const std::string build = root.path() + "/build/bin";
+    std::filesystem::create_directories(prefix + "/bin");
+    std::filesystem::create_directories(build);
+    const std::string name = "libplugin.so";
+    // Neither there: the path beside the program, for the opening to name.
+    EXPECT_EQ(PluginFileFor(prefix + "/bin", name), prefix + "/bin/" + name);
+    // A folder of that name is no plugin.
+    std::filesystem::create_directories(prefix + "/lib/velmora/" + name);
+    EXPECT_EQ(PluginFileFor(prefix + "/bin", name), prefix + "/bin/" + name);
+    std::filesystem::remove(prefix + "/lib/velmora/" + name);
+    ASSERT_TRUE(testsupport::WriteFileBytes(prefix + "/lib/velmora/" + name, "x"));
+    EXPECT_EQ(PluginFileFor(prefix + "/bin", name), prefix + "/lib/velmora/" + name);
+    // The build folder keeps it beside the program; that one comes first.
+    ASSERT_TRUE(testsupport::WriteFileBytes(build + "/" + name, "x"));
+    EXPECT_EQ(PluginFileFor(build, name), build + "/" + name);
+    ASSERT_TRUE(testsupport::WriteFileBytes(prefix + "/bin/" + name, "x"));
+    EXPECT_EQ(PluginFileFor(prefix + "/bin", name), prefix + "/bin/" + name);
+}
+
 TEST(FilePlaces, WorkingFolderFollowsTheCacheHomeOrTheHome) {
     testsupport::ScopedEnv home("HOME", std::string("/home/ann"));
     struct Case {
