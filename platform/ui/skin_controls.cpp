@@ -65,17 +65,30 @@ void TSkinPicture::SetPicture(const QString& path) {
         ClearPicture();
         return;
     }
-    SetPicture(LoadSkinPicture(path, qApp->devicePixelRatio()));
+    // Hidden pictures (lit buttons, closed dialogs) cost nothing at start.
+    picture_ = QPixmap();
+    pendingPath_ = path;
+    update();
 }
 
 void TSkinPicture::SetPicture(const QPixmap& pixmap) {
+    pendingPath_.clear();
     picture_ = pixmap;
     update();
 }
 
 void TSkinPicture::ClearPicture() {
+    pendingPath_.clear();
     picture_ = QPixmap();
     update();
+}
+
+const QPixmap& TSkinPicture::Picture() const {
+    if (!pendingPath_.isEmpty()) {
+        picture_ = LoadSkinPicture(pendingPath_, qApp->devicePixelRatio());
+        pendingPath_.clear();
+    }
+    return picture_;
 }
 
 void TSkinPicture::SetFit(Fit fit) {
@@ -84,7 +97,8 @@ void TSkinPicture::SetFit(Fit fit) {
 }
 
 void TSkinPicture::paintEvent(QPaintEvent*) {
-    if (picture_.isNull()) return;
+    const QPixmap& picture = Picture();
+    if (picture.isNull()) return;
     QPainter p(this);
     // Only a picture drawn at another scale than its own is resampled (a
     // double-size picture on a display scaled by 1.5); one drawn pixel for
@@ -92,16 +106,16 @@ void TSkinPicture::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     switch (fit_) {
     case Fit::TopLeft:
-        p.drawPixmap(0, 0, picture_);
+        p.drawPixmap(0, 0, picture);
         break;
     case Fit::Center: {
         // In window pixels: a double-size picture covers half its pixel count.
-        const QSize size = picture_.deviceIndependentSize().toSize();
-        p.drawPixmap((width() - size.width()) / 2, (height() - size.height()) / 2, picture_);
+        const QSize size = picture.deviceIndependentSize().toSize();
+        p.drawPixmap((width() - size.width()) / 2, (height() - size.height()) / 2, picture);
         break;
     }
     case Fit::Stretch:
-        p.drawPixmap(rect(), picture_);
+        p.drawPixmap(rect(), picture);
         break;
     }
 }

@@ -39,19 +39,22 @@ public:
 
     TSkinPicture(QWidget* parent, const QString& name, int left, int top, int width, int height);
 
-    // Loads a resource or file; an empty path clears the picture.
+    // A skin picture by resource or file name, decoded when it is first
+    // painted or asked for (LoadSkinPicture at the display's scale); an
+    // empty path clears the picture.
     void SetPicture(const QString& path);
     void SetPicture(const QPixmap& pixmap);
     void ClearPicture();
-    const QPixmap& Picture() const { return picture_; }
-    bool HasPicture() const { return !picture_.isNull(); }
+    const QPixmap& Picture() const;
+    bool HasPicture() const { return !Picture().isNull(); }
     void SetFit(Fit fit);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap picture_;
+    mutable QPixmap picture_;
+    mutable QString pendingPath_;  // named but not yet decoded
     Fit fit_ = Fit::TopLeft;
 };
 
