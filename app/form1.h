@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/intro_animation_file.h"
+#include "app/photo_thumbnails_ahead.h"
 #include "app/result_pictures.h"
 #include "dialogs/photo_fields.h"
 #include "platform/ui/skin_button.h"
@@ -243,6 +244,7 @@ private:
     ShellOpener* shell_ = nullptr;
     HelpViewer* help_ = nullptr;  // created at first use unless injected
     PhotoThumbnails photoThumbnails_;  // the photo of the running request, decoded once
+    PhotoThumbnailsAhead thumbnailsAhead_;  // of the photo chosen last
     int postedSubmission_ = 0;
     TForm1Dialogs dialogs_;
     IntroFileState introFile_ = IntroFileState::NotWritable;

@@ -29,6 +29,8 @@ void TForm1::BrowseClick() {
 void TForm1::ChoosePhoto(const QString& chosen) {
     const QString previousPath = PhotoPath;
     PhotoPath = chosen;
+    // The thumbnails are decoded meanwhile, ready for Start.
+    thumbnailsAhead_.Prepare(PhotoPath);
 
     const int previous[4] = {RightEyeX, RightEyeY, LeftEyeX, LeftEyeY};
     RightEyeX = RightEyeY = LeftEyeX = LeftEyeY = 0;
@@ -48,6 +50,7 @@ void TForm1::ChoosePhoto(const QString& chosen) {
         LeftEyeX = previous[2];
         LeftEyeY = previous[3];
         PhotoPath = previousPath;
+        thumbnailsAhead_.Prepare(PhotoPath);
     }
 
     PhotoReady = true;

@@ -76,8 +76,9 @@ void TForm1::StartClick() {
     Cycling1 = Cycling2 = Cycling3 = true;
     Busy = true;
 
-    // The photo is decoded once here; the end of the intro shows it again.
-    photoThumbnails_ = LoadPhotoThumbnails(PhotoPath);
+    // Decoded while the eyes were marked (or now, if the file changed since);
+    // the end of the intro shows it again.
+    photoThumbnails_ = thumbnailsAhead_.Take(PhotoPath);
     Foto1->SetPicture(photoThumbnails_.Thumbnail);
     Foto1->resize(Foto1->width(), 0);
     Foto1->show();
