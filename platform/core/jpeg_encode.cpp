@@ -70,6 +70,8 @@ bool Run(Compressor& c, const std::uint8_t* pixels, int width, int height, int i
     jpeg_set_quality(&c.Info, opt.Quality, TRUE);
     if (inSpace == JCS_RGB && !opt.Grey) SetSampling(c.Info, opt.Sampling);
     if (opt.Progressive) jpeg_simple_progression(&c.Info);
+    c.Info.restart_interval = static_cast<unsigned>(opt.RestartInterval > 0 ? opt.RestartInterval : 0);
+    c.Info.restart_in_rows = opt.RestartRows > 0 ? opt.RestartRows : 0;
     jpeg_start_compress(&c.Info, TRUE);
     const std::size_t stride = static_cast<std::size_t>(width) * inComponents;
     if (opt.Grey) grey.resize(static_cast<std::size_t>(width));

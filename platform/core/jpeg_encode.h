@@ -11,6 +11,10 @@ struct JpegEncodeOptions {
     JpegSampling Sampling = JpegSampling::Yuv420;
     bool Progressive = false;
     bool Grey = false;  // store one grey channel (from the RGB input)
+    // Restart markers, as many cameras write them: every RestartInterval
+    // MCUs, or every RestartRows MCU rows; none when both are 0.
+    int RestartInterval = 0;
+    int RestartRows = 0;
 };
 
 struct JpegEncoded {

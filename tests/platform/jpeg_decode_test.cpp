@@ -212,11 +212,14 @@ TEST(JpegDecode, RegionMatchesFullDecodeExactly) {
         const char* Name;
         std::string Bytes;
     };
-    JpegEncodeOptions s444, s422, s420, prog, grey;
+    JpegEncodeOptions s444, s422, s420, prog, grey, restartRows, restartMcus;
     s444.Sampling = JpegSampling::Yuv444;
     s422.Sampling = JpegSampling::Yuv422;
     prog.Progressive = true;
     grey.Grey = true;
+    // Restart markers as cameras write them: every MCU row, or every few MCUs.
+    restartRows.RestartRows = 1;
+    restartMcus.RestartInterval = 7;
     std::vector<std::uint8_t> cmyk(static_cast<std::size_t>(301) * 203 * 4);
     for (std::size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = static_cast<std::uint8_t>(i * 7 % 251);
     const std::vector<Source> sources = {
@@ -225,10 +228,14 @@ TEST(JpegDecode, RegionMatchesFullDecodeExactly) {
         {"420", Encode(1203, 901, s420)},
         {"progressive", Encode(1203, 901, prog)},
         {"grey", Encode(1203, 901, grey)},
+        {"restart every row", Encode(1203, 901, restartRows)},
+        {"restart every 7 MCUs", Encode(1203, 901, restartMcus)},
         {"cmyk", JpegEncodeCmyk(cmyk.data(), 301, 203, 90).Bytes},
     };
     for (const Source& s : sources) {
         SCOPED_TRACE(s.Name);
+        // A DRI segment exactly where restart markers were asked for.
+        EXPECT_EQ(s.Bytes.find("\xFF\xDD") != std::string::npos, std::string_view(s.Name).starts_with("restart"));
         const JpegImage full = JpegDecode(s.Bytes);
         ASSERT_TRUE(full.Ok) << full.Error;
         const int w = full.Width, h = full.Height;
