@@ -4,11 +4,16 @@
 # run, alternately, several times (median; VELMORA_BENCH_REPS, default 11).
 #
 #   preview open of a 24-megapixel photo / djpeg full decode     goal <= 0.25
+#   the same photo with restart markers every MCU row / djpeg    goal <= 0.25
 #   thumbnails Foto1 and Foto2 (one decode) / djpeg full decode goal <= 0.15
+#   the same, photo with a 240x160 EXIF thumbnail / djpeg full   goal <= 0.02
+#   Start press to the thumbnail's first unroll step / one step  goal <= 2
+#     (the step is the unroll's own 10 ms pause and a round of events, so
+#     the goal is 20 ms; the thumbnails were decoded while the eyes were marked)
 #   THttpCli GET of 64 MiB / curl, nginx with Content-Length     goal <= 1.1
 #   THttpCli GET of 64 MiB / curl, chunked from a test server    goal <= 1.1
 #   start to main window shown / minimal Qt program, 640 x 413   goal <= 1.5
-#   peak memory uploading a 20 MB photo / the photo's size       goal <= 4
+#   peak memory uploading a 20 MB photo / the photo's size       goal <= 1.3
 #
 # Below each decode row, djpeg doing the same reduced work (-crop, -scale
 # 1/8) beside its full decode: what libjpeg needs at the least, since the
@@ -128,8 +133,42 @@ if [[ $have_decode == 1 ]]; then
   djpeg_eighth() { wall djpeg -scale 1/8 -outfile /dev/null "$photo"; }
   side_by_side "preview open, 6000x4000 $photo_mb MB / djpeg full decode" preview_open djpeg_full 0.25
   side_by_side "  djpeg -crop of the shown 400x330 / djpeg full" djpeg_crop djpeg_full ""
+  # The same photo with a restart marker every MCU row, as many cameras
+  # write it: the preview decodes from the marker above the shown part.
+  restart_photo="$work/photo24_restart.jpg"
+  "$bin/decode_bench" photo "$restart_photo" 6000 4000 32 0 0 1 >/dev/null
+  restart_preview() { QT_QPA_PLATFORM=offscreen "$bin/decode_bench" preview "$restart_photo" 2>/dev/null; }
+  djpeg_restart_full() { wall djpeg -outfile /dev/null "$restart_photo"; }
+  djpeg_restart_crop() { wall djpeg -crop 400x330+2800+1835 -outfile /dev/null "$restart_photo"; }
+  side_by_side "preview open, photo with restart markers / djpeg full" restart_preview djpeg_restart_full 0.25
+  side_by_side "  djpeg -crop of it / djpeg full" djpeg_restart_crop djpeg_restart_full ""
   side_by_side "thumbnails Foto1+Foto2 / djpeg full decode" thumbnails djpeg_full 0.15
   side_by_side "  djpeg -scale 1/8 / djpeg full" djpeg_eighth djpeg_full ""
+
+  # The same photo as a camera writes it, with a 240 x 160 thumbnail (its
+  # own proportions, large enough for both boxes) in its EXIF block.
+  exif_photo="$work/photo24_exif.jpg"
+  "$bin/decode_bench" photo "$exif_photo" 6000 4000 32 240 160 >/dev/null
+  exif_thumbnails() { QT_QPA_PLATFORM=offscreen "$bin/decode_bench" thumbnails "$exif_photo" 2>/dev/null; }
+  djpeg_exif_full() { wall djpeg -outfile /dev/null "$exif_photo"; }
+  side_by_side "thumbnails, photo with EXIF thumbnail / djpeg full decode" exif_thumbnails djpeg_exif_full 0.02
+
+  # One process gives both figures: Browse and marking, then Start timed to
+  # Foto1's first unroll step, beside one step's pause measured alone. The
+  # photo has no EXIF thumbnail: the whole reduced decode ran ahead.
+  start_name="Start press to first unroll step / one 10 ms step"
+  : >"$work/ours" && : >"$work/theirs"
+  start_ok=1
+  for _ in $(seq "$reps"); do
+    read -r latency step < <(QT_QPA_PLATFORM=offscreen "$bin/decode_bench" start "$photo" 2>/dev/null) || { start_ok=0; break; }
+    echo "$latency" >>"$work/ours"
+    echo "$step" >>"$work/theirs"
+  done
+  if [[ $start_ok == 1 ]]; then
+    row "$start_name" s "$(median <"$work/ours")" "$(median <"$work/theirs")" 2
+  else
+    missing "$start_name" "the main window did not start a request"
+  fi
 else
   missing "photo decoding" "decode_bench did not build"
 fi
@@ -216,7 +255,7 @@ if [[ $have_upload == 1 && $have_decode == 1 ]]; then
   done
   if [[ "$size" -gt 0 ]]; then
     row "peak memory uploading $(awk -v s="$size" 'BEGIN { printf "%.0f", s / 1e6 }') MB photo / photo size" MB \
-      "$(median <"$work/peaks")" "$size" 4
+      "$(median <"$work/peaks")" "$size" 1.3
   else
     missing "peak memory while uploading" "the upload did not complete"
   fi
