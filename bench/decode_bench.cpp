@@ -205,6 +205,7 @@ public:
     int EventSubmissionId() const override { return 0; }
     std::string StarName(int) const override { return {}; }
     std::string ResultUrl() const override { return {}; }
+    void AbortExchange() override {}
     void StopWorker() override {}
 
 private:
