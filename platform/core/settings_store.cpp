@@ -273,11 +273,14 @@ bool Put(SettingsKey& key, const std::string& name, SettingsValueType type, cons
         if (SameNameIgnoringCase(v.name, name)) slot = &v;
     const bool isNew = slot == nullptr;
     if (isNew) slot = &key.values.emplace_back(SettingsValue{name, type, {}, 0, 0});
+    const std::string before = isNew ? std::string() : key.lines[slot->line];
     slot->type = type;
     slot->text = text;
     slot->number = number;
     PlaceLine(key, *slot, isNew);
-    key.changed = true;
+    // A value written as it already stands leaves the file alone: the start
+    // writes the same few values every time and need not wait for a disk.
+    if (isNew || key.lines[slot->line] != before) key.changed = true;
     return true;
 }
 

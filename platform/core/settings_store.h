@@ -58,8 +58,9 @@ std::string SettingsValuesFile(const std::string& keyPath);
 bool OpenSettingsKey(SettingsKey& key, const std::string& keyPath);
 // The same, under an explicit config home.
 bool OpenSettingsKeyIn(SettingsKey& key, const std::string& configHome, const std::string& keyPath);
-// Writes the file once when a value was written since the open, then closes
-// the key; false when the file could not be replaced.
+// Writes the file once when a written value changed its text since the
+// open (values written as they stand change nothing), then closes the key;
+// false when the file could not be replaced.
 bool CloseSettingsKey(SettingsKey& key);
 
 bool SettingsValueExists(const SettingsKey& key, const std::string& name);

@@ -233,6 +233,41 @@ TEST_F(SettingsStoreTest, WritesReachTheFileOnlyAtTheClose) {
     EXPECT_EQ(ReadSettingsNumber(Reopened(), "Language"), 2);
 }
 
+// The start writes the same values every time: the file is replaced (a new
+// inode, one fsync) only when a line's text changes.
+TEST_F(SettingsStoreTest, FileIsReplacedOnlyWhenALineChanges) {
+    struct Case {
+        const char* name;
+        const char* before;
+        bool replaced;
+    };
+    const char* const header = "# Velmora settings: name=string:text or name=number:32-bit value\n";
+    const Case cases[] = {
+        {"the same values", "Language=number:2\nURL=string:http://maker.example\n", false},
+        {"the same values, other case and CRLF", "language=number:2\r\nurl=string:http://maker.example\r\n", false},
+        {"a hand-typed number", "Language=2\nURL=string:http://maker.example\n", true},
+        {"another number", "Language=number:3\nURL=string:http://maker.example\n", true},
+        {"another text", "Language=number:2\nURL=string:http://maker.example/\n", true},
+        {"a value missing", "Language=number:2\n", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(Folder());
+        testsupport::WriteFileBytes(File(), std::string(header) + c.before);
+        struct stat was {};
+        ASSERT_EQ(stat(File().c_str(), &was), 0);
+        SettingsKey key = Reopened();
+        ASSERT_TRUE(WriteSettingsNumber(key, "Language", 2));
+        ASSERT_TRUE(WriteSettingsString(key, "URL", "http://maker.example"));
+        ASSERT_TRUE(CloseSettingsKey(key));
+        struct stat now {};
+        ASSERT_EQ(stat(File().c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino != was.st_ino, c.replaced) << c.name;
+        SettingsKey again = Reopened();
+        EXPECT_EQ(ReadSettingsNumber(again, "Language"), 2) << c.name;
+        EXPECT_EQ(ReadSettingsString(again, "URL"), "http://maker.example") << c.name;
+    }
+}
+
 // The forms a person may type by hand, each read as Language 3.
 class HandEditedValue : public ::testing::TestWithParam<const char*> {};
 
