@@ -32,7 +32,10 @@ QPixmap DecodeOnce(const QString& path, qreal ratio) {
                             .arg(ratio);
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap)) return pixmap;
-    pixmap.loadFromData(bytes);
+    // Named by its kind, the picture goes straight to Qt's own PNG reader;
+    // unnamed, every image format plug-in would be loaded to guess it.
+    const bool png = path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
+    pixmap.loadFromData(bytes, png ? "PNG" : nullptr);
     if (pixmap.isNull()) return pixmap;
     pixmap.setDevicePixelRatio(ratio);
     QPixmapCache::insert(key, pixmap);
