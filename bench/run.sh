@@ -13,6 +13,8 @@
 #   THttpCli GET of 64 MiB / curl, nginx with Content-Length     goal <= 1.1
 #   THttpCli GET of 64 MiB / curl, chunked from a test server    goal <= 1.1
 #   start to main window shown / minimal Qt program, 640 x 413   goal <= 1.5
+#     (below it the same minimal window with one label: what any text
+#     costs at start, the font configuration and one font)
 #   peak memory uploading a 20 MB photo / the photo's size       goal <= 1.3
 #
 # Below each decode row, djpeg doing the same reduced work (-crop, -scale
@@ -55,7 +57,7 @@ fi
 built() { cmake --build "$build" --target "$@" -j2 >"$build/bench-build.log" 2>&1 || { cat "$build/bench-build.log" >&2; return 1; }; }
 have_decode=1; built decode_bench || have_decode=0
 have_http=1; built http_bench http_bench_server || have_http=0
-have_start=1; built Velmora startup_minimal startup_probe || have_start=0
+have_start=1; built Velmora startup_minimal startup_minimal_text startup_probe || have_start=0
 have_upload=1; built upload_memory_bench || have_upload=0
 
 # ---- helpers ---------------------------------------------------------------
@@ -92,23 +94,23 @@ wait_port() {
   return 1
 }
 
-printf '%-52s %12s %12s %7s %7s\n' "Velmora / reference (median of $reps)" "Velmora" "reference" "ratio" "goal"
-# row NAME UNIT OURS THEIRS GOAL
+printf '%-58s %12s %12s %7s %7s\n' "Velmora / reference (median of $reps)" "Velmora" "reference" "ratio" "goal"
+# row NAME UNIT OURS THEIRS GOAL [NOTE]  (a row without goal shows NOTE)
 row() {
-  awk -v n="$1" -v u="$2" -v o="$3" -v t="$4" -v g="$5" 'BEGIN {
+  awk -v n="$1" -v u="$2" -v o="$3" -v t="$4" -v g="$5" -v note="${6:-}" 'BEGIN {
     r = o / t
     if (u == "MB") { os = sprintf("%.1f MB", o / 1e6); ts = sprintf("%.1f MB", t / 1e6) }
     else { os = sprintf("%.4f s", o); ts = sprintf("%.4f s", t) }
-    if (g == "") printf "%-52s %12s %12s %7.3f %7s  %s\n", n, os, ts, r, "", "(what libjpeg itself needs)"
-    else printf "%-52s %12s %12s %7.3f %7s  %s\n", n, os, ts, r, "<= " g, (r <= g ? "ok" : "OVER GOAL")
+    if (g == "") printf "%-58s %12s %12s %7.3f %7s  %s\n", n, os, ts, r, "", (note != "" ? note : "(what libjpeg itself needs)")
+    else printf "%-58s %12s %12s %7.3f %7s  %s\n", n, os, ts, r, "<= " g, (r <= g ? "ok" : "OVER GOAL")
   }'
 }
-missing() { printf '%-52s %s\n' "$1" "not measured: $2"; }
+missing() { printf '%-58s %s\n' "$1" "not measured: $2"; }
 
 # Runs `ours` and `theirs` (two functions) alternately, $reps times each,
 # and prints the row of their medians.
 side_by_side() {
-  local name="$1" ours="$2" theirs="$3" goal="$4" t
+  local name="$1" ours="$2" theirs="$3" goal="$4" note="${5:-}" t
   : >"$work/ours" && : >"$work/theirs"
   for _ in $(seq "$reps"); do
     t=$("$ours") || { missing "$name" "Velmora's side failed"; return 0; }
@@ -116,7 +118,7 @@ side_by_side() {
     t=$("$theirs") || { missing "$name" "the reference failed"; return 0; }
     echo "$t" >>"$work/theirs"
   done
-  row "$name" s "$(median <"$work/ours")" "$(median <"$work/theirs")" "$goal"
+  row "$name" s "$(median <"$work/ours")" "$(median <"$work/theirs")" "$goal" "$note"
 }
 
 # ---- photo decoding --------------------------------------------------------
@@ -233,9 +235,14 @@ if [[ $have_start == 1 ]]; then
   }
   velmora_start() { started "$bin/Velmora"; }
   minimal_start() { started "$bin/startup_minimal"; }
+  # The same window with one line of text: the font configuration and a
+  # font, which every window showing text loads at start.
+  text_start() { started "$bin/startup_minimal_text"; }
   # Once each unmeasured: font caches, the settings folder, the intro file.
-  if velmora_start >/dev/null && minimal_start >/dev/null; then
+  if velmora_start >/dev/null && minimal_start >/dev/null && text_start >/dev/null; then
     side_by_side "start to main window shown / minimal Qt window" velmora_start minimal_start 1.5
+    side_by_side "  minimal window with one label / minimal Qt window" text_start minimal_start "" \
+      "(what showing any text costs)"
   else
     missing "start to main window shown" "a program did not show its window"
   fi
