@@ -136,8 +136,8 @@ if [[ $have_decode == 1 ]]; then
   side_by_side "preview open, 6000x4000 $photo_mb MB / djpeg full decode" preview_open djpeg_full 0.25
   side_by_side "  djpeg -crop of the shown 400x330 / djpeg full" djpeg_crop djpeg_full ""
   # The same photo with a restart marker every MCU row, as many cameras
-  # write it. The preview decodes it as any other photo; its djpeg -crop
-  # row shows what libjpeg needs for the shown part of it.
+  # write it: the preview decodes it from the marker above the shown part,
+  # which djpeg -crop does not do.
   restart_photo="$work/photo24_restart.jpg"
   "$bin/decode_bench" photo "$restart_photo" 6000 4000 32 0 0 1 >/dev/null
   restart_preview() { QT_QPA_PLATFORM=offscreen "$bin/decode_bench" preview "$restart_photo" 2>/dev/null; }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 
 #include <jpeglib.h>
 
 // jpeglib.h needs <cstdio> first; jerror.h gives the message codes.
 #include <jerror.h>
+
+#include "platform/core/jpeg_restart.h"
 
 namespace {
 
@@ -83,6 +86,55 @@ bool AttachMemory(Decompressor& d, std::string_view bytes) {
     jpeg_mem_src(&d.Info, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
     return true;
+}
+
+// The source of a decode from a restart marker: the planned head first,
+// then the file from the marker on. Plain C data, like the decompressor.
+struct CutSource {
+    jpeg_source_mgr Pub{};
+    std::FILE* File = nullptr;
+    JOCTET Buffer[64 * 1024];
+};
+
+void CutInit(j_decompress_ptr) {}
+void CutTerm(j_decompress_ptr) {}
+
+boolean CutFill(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<CutSource*>(cinfo->src);
+    std::size_t n = std::fread(source->Buffer, 1, sizeof source->Buffer, source->File);
+    if (n == 0) {
+        // As libjpeg's own sources do: a warning (an error here) and an EOI.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->Buffer[0] = 0xFF;
+        source->Buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    source->Pub.next_input_byte = source->Buffer;
+    source->Pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void CutSkip(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr* source = cinfo->src;
+    if (count <= 0) return;
+    while (count > static_cast<long>(source->bytes_in_buffer)) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        (*source->fill_input_buffer)(cinfo);
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void AttachCut(Decompressor& d, CutSource& source, std::string_view head, std::FILE* file) {
+    source.File = file;
+    source.Pub.init_source = CutInit;
+    source.Pub.fill_input_buffer = CutFill;
+    source.Pub.skip_input_data = CutSkip;
+    source.Pub.resync_to_restart = jpeg_resync_to_restart;
+    source.Pub.term_source = CutTerm;
+    source.Pub.next_input_byte = reinterpret_cast<const JOCTET*>(head.data());
+    source.Pub.bytes_in_buffer = head.size();
+    d.Info.src = &source.Pub;
 }
 
 // Everything between setjmp and the end of decoding lives in these two
@@ -268,7 +320,38 @@ JpegImage JpegDecode(std::string_view bytes, const JpegDecodeOptions& options) {
     return DecodeAttached(d, options);
 }
 
+JpegImage JpegDecodeFileFromRestart(const std::string& path, const JpegDecodeOptions& options) {
+    JpegImage out;
+    out.Error = "No restart marker to start from";
+    if (!options.Crop || options.MinWidth > 0 || options.MinHeight > 0 || options.Region.Top <= 0) return out;
+    File f(path);
+    if (!f.get()) return out;
+    std::string start(kJpegRestartHeadBytes, '\0');
+    start.resize(std::fread(start.data(), 1, start.size(), f.get()));
+    const JpegRestartPlan plan = JpegPlanRestartCut(start, options.Region.Top);
+    if (!plan.Ok) return out;
+    const long long resume = JpegFindRestart(f.get(), plan);
+    if (resume < 0 || std::fseek(f.get(), static_cast<long>(resume), SEEK_SET) != 0) return out;
+
+    JpegDecodeOptions shifted = options;
+    shifted.Region.Top -= plan.RowsSkipped;
+    auto source = std::make_unique<CutSource>();
+    Decompressor d;
+    AttachCut(d, *source, plan.Head, f.get());
+    JpegImage image = DecodeAttached(d, shifted);
+    if (!image.Ok) return image;
+    image.FullHeight += plan.RowsSkipped;
+    image.Top += plan.RowsSkipped;
+    if (static_cast<std::uint64_t>(image.FullWidth) * image.FullHeight > options.MaxPixels) {
+        out.Error = "Image too large";
+        return out;
+    }
+    return image;
+}
+
 JpegImage JpegDecodeFile(const std::string& path, const JpegDecodeOptions& options) {
+    // A region of a photo with restart markers: from the marker above it.
+    if (JpegImage cut = JpegDecodeFileFromRestart(path, options); cut.Ok) return cut;
     File f(path);
     if (!f.get()) {
         JpegImage out;

@@ -62,7 +62,13 @@ JpegHeader JpegReadHeader(std::string_view bytes);
 JpegHeader JpegReadHeaderFile(const std::string& path);
 
 JpegImage JpegDecode(std::string_view bytes, const JpegDecodeOptions& options = {});
+// A region of a file is decoded from a restart marker above it where the
+// file has one (JpegDecodeFileFromRestart), else as any other file.
 JpegImage JpegDecodeFile(const std::string& path, const JpegDecodeOptions& options = {});
+// That decode alone: Ok only where a restart marker served (the same pixels
+// a whole decode gives there); otherwise not Ok, and the file is decoded as
+// usual.
+JpegImage JpegDecodeFileFromRestart(const std::string& path, const JpegDecodeOptions& options);
 
 // Shorthands for the two reduced decodes.
 JpegImage JpegDecodeScaled(std::string_view bytes, int minWidth, int minHeight);
