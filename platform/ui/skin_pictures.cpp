@@ -1,8 +1,10 @@
 #include "platform/ui/skin_pictures.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImageReader>
 #include <QPixmapCache>
 #include <QResource>
 
@@ -32,10 +34,18 @@ QPixmap DecodeOnce(const QString& path, qreal ratio) {
                             .arg(ratio);
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap)) return pixmap;
-    // Named by its kind, the picture goes straight to Qt's own PNG reader;
-    // unnamed, every image format plug-in would be loaded to guess it.
-    const bool png = path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
-    pixmap.loadFromData(bytes, png ? "PNG" : nullptr);
+    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        // Straight to Qt's own PNG reader: left to guess, the reader loads
+        // every image format plug-in first, even when told the kind.
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        reader.setAutoDetectImageFormat(false);
+        pixmap = QPixmap::fromImage(reader.read());
+    } else {
+        pixmap.loadFromData(bytes);
+    }
     if (pixmap.isNull()) return pixmap;
     pixmap.setDevicePixelRatio(ratio);
     QPixmapCache::insert(key, pixmap);
