@@ -1,12 +1,16 @@
-// eye_faces OUT_DIR [COUNT_SCALE]
+// eye_faces OUT_DIR [COUNT_SCALE [SEED]]
 // Draws the evaluation set of the eye finder: painted people (every style
 // of the star roster, varied) at several eye distances, photo sizes, tilts
 // and JPEG qualities, each a .jpg with its true pupils. Writes OUT_DIR/truth.tsv:
 //   FILE GROUP RIGHT_X RIGHT_Y LEFT_X LEFT_Y
 // (the portrait's right eye first; pixel centres on integers). The set is
 // the same on every run: the choices come from a fixed-seed generator.
+// With another SEED it is a training set for choosing the finder's
+// parameters: other people drawn the same way, and without the stars and
+// camera photos, which are the same for every seed.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -42,6 +46,8 @@ int main(int argc, char** argv) {
     }
     const std::string out = argv[1];
     const int scale = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    constexpr unsigned kEvaluationSeed = 20261216;
+    const unsigned seed = argc > 3 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : kEvaluationSeed;
     std::ofstream truth(out + "/truth.tsv", std::ios::trunc);
     if (!truth) {
         std::fprintf(stderr, "eye_faces: cannot write %s/truth.tsv\n", out.c_str());
@@ -53,7 +59,7 @@ int main(int argc, char** argv) {
                       pose.right_eye.y, pose.left_eye.x, pose.left_eye.y);
         truth << line;
     };
-    std::mt19937 rng(20261216);
+    std::mt19937 rng(seed);
     auto uniform = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
 
     const auto& roster = StarRoster();
@@ -94,6 +100,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (seed != kEvaluationSeed) return truth ? 0 : 1;
     // The gallery's own stars, as the server stores them (128 px, eyes 30 px apart).
     for (const StarProfile& star : roster) {
         const RgbImage picture = RenderFace(star.style, kStarPortraitSize, kStarPortraitSize,

@@ -15,8 +15,14 @@
 # on >= 90 % of those found, no proposal on a picture without a face.
 # Builds what it needs (Release) in build-bench-eyes/ (or
 # $VELMORA_BENCH_BUILD_DIR). VELMORA_EYES_VERBOSE=1 names every miss.
+#
+#   eyes.sh --training   the set the finder's parameters are chosen on
+#     instead: other painted people (another seed, twice as many, no stars)
+#     and every other picture without a face (the evaluation keeps them all).
 set -euo pipefail
 export LC_ALL=C
+training=0
+[[ "${1:-}" == --training ]] && training=1
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMORA_BENCH_BUILD_DIR:-$root/build-bench-eyes}"
 "$root/scripts/deps.sh"
@@ -31,7 +37,11 @@ cmake --build "$build" --target eye_faces eye_eval -j2 >"$build/eyes-build.log" 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/faces" "$work/debs" "$work/unpacked" "$work/none"
-"$build/bin/eye_faces" "$work/faces"
+if [[ $training -eq 1 ]]; then
+  "$build/bin/eye_faces" "$work/faces" 2 7
+else
+  "$build/bin/eye_faces" "$work/faces"
+fi
 
 # Pictures without a face, from Debian packages.
 (cd "$work/debs" && apt-get download mate-backgrounds ukui-wallpapers lomiri-wallpapers >/dev/null 2>&1) ||
@@ -43,6 +53,7 @@ n=0
 : >"$work/none/list.tsv"
 while IFS= read -r -d '' picture; do
   n=$((n + 1))
+  [[ $training -eq 1 && $((n % 2)) -eq 1 ]] && continue
   name=$(printf 'none%03d.jpg' "$n")
   # Wallpapers come as JPEG and PNG, some larger than any photo: JPEGs of at
   # most 2000 px a side keep the run short.

@@ -21,14 +21,23 @@ constexpr const char* kFaceCascade = "haarcascade_frontalface_alt2.xml";
 constexpr const char* kFaceCascade2 = "haarcascade_frontalface_default.xml";
 constexpr const char* kEyeCascade = "haarcascade_eye.xml";
 constexpr const char* kGlassesCascade = "haarcascade_eye_tree_eyeglasses.xml";
+// The LBP face cascade lies in the haarcascades folder's sibling.
+constexpr const char* kLbpFaceCascade = "../lbpcascades/lbpcascade_frontalface_improved.xml";
 
 // The face is looked for in a DCT-scaled decode whose sides are at least
-// this long (or the whole photo, when smaller): cheap even for 24 megapixels.
+// this long (or the whole photo, when smaller), brought down to at most
+// kMaxFaceSearchSide across: the cascades' work stays bounded whatever the
+// photo's size.
 constexpr int kFaceSearchSide = 480;
+constexpr int kMaxFaceSearchSide = 640;
 constexpr int kMinFaceSide = 28;  // pixels of that decode
 constexpr int kFaceNeighbours = 3;
 constexpr double kFaceBlur = 1.8;  // sigma at 480 pixels across
 constexpr std::size_t kMaxFaceTries = 4;
+// Contrast limited equalisation brings out the faces of dark skin and soft light.
+constexpr double kClaheClip = 2.0;
+constexpr int kClaheTiles = 8;
+constexpr double kBrightenGamma = 0.35;
 // The eyes are looked for in the upper face at this face width.
 constexpr int kEyeFaceWidth = 220;
 // Parts of the face box (width w, height h, from its top-left corner).
@@ -44,6 +53,16 @@ constexpr double kMinPupilDistance = 0.25;
 constexpr double kMaxPupilDistance = 0.65;
 // Search radius of the refinement, as a share of the distance of the eye boxes.
 constexpr double kRefineRadius = 0.12;
+// An eye no cascade found is looked for around the other one mirrored across
+// the face's centre line, in this radius as a share of the face width; its
+// pupil must then lie within kMaxGuessedMove of that radius from where the
+// search began.
+constexpr double kGuessRadius = 0.09;
+constexpr double kMaxGuessedMove = 0.6;
+// For a pair with a guessed eye, how far the pupils' midpoint may lie from
+// the face's centre line and how steep their line may be.
+constexpr double kMaxGuessedOffCentre = 0.12;
+constexpr double kMaxGuessedSlope = 0.35;
 
 bool IsFile(const std::string& path) {
     struct stat st{};
@@ -80,6 +99,7 @@ struct EyeGuess {
 struct EyeFinderState {
     cv::CascadeClassifier Face;
     cv::CascadeClassifier Face2;
+    cv::CascadeClassifier FaceLbp;
     cv::CascadeClassifier Eye;
     cv::CascadeClassifier Glasses;
 };
@@ -89,12 +109,13 @@ namespace {
 // The eye box nearest to where an eye belongs, among those both cascades
 // find in one half of the eye band.
 std::optional<EyeGuess> FindEyeInHalf(EyeFinderState& state, const cv::Mat& band,
-                                      const cv::Rect& half, cv::Point2d expected, double faceWidth) {
+                                      const cv::Rect& half, cv::Point2d expected, double faceWidth,
+                                      int neighbours = kEyeNeighbours) {
     const cv::Size minSize(cvRound(kMinEyeSide * faceWidth), cvRound(kMinEyeSide * faceWidth));
     const cv::Size maxSize(cvRound(kMaxEyeSide * faceWidth), cvRound(kMaxEyeSide * faceWidth));
     std::vector<cv::Rect> boxes, more;
-    state.Eye.detectMultiScale(band(half), boxes, 1.1, kEyeNeighbours, 0, minSize, maxSize);
-    state.Glasses.detectMultiScale(band(half), more, 1.1, kEyeNeighbours, 0, minSize, maxSize);
+    state.Eye.detectMultiScale(band(half), boxes, 1.1, neighbours, 0, minSize, maxSize);
+    state.Glasses.detectMultiScale(band(half), more, 1.1, neighbours, 0, minSize, maxSize);
     boxes.insert(boxes.end(), more.begin(), more.end());
     std::optional<EyeGuess> best;
     double bestDistance = 0;
@@ -123,7 +144,7 @@ const std::vector<std::string>& EyeCascadeFolders() {
 std::string FindEyeCascadeFolder() {
     for (const std::string& folder : EyeCascadeFolders()) {
         if (IsFile(folder + "/" + kFaceCascade) && IsFile(folder + "/" + kFaceCascade2) && IsFile(folder + "/" + kEyeCascade) &&
-            IsFile(folder + "/" + kGlassesCascade))
+            IsFile(folder + "/" + kGlassesCascade) && IsFile(folder + "/" + kLbpFaceCascade))
             return folder;
     }
     return {};
@@ -139,7 +160,8 @@ EyeFinder LoadEyeFinder(const std::string& folder) {
     }
     auto state = std::make_shared<EyeFinderState>();
     const std::pair<cv::CascadeClassifier*, const char*> files[] = {
-        {&state->Face, kFaceCascade}, {&state->Face2, kFaceCascade2}, {&state->Eye, kEyeCascade}, {&state->Glasses, kGlassesCascade}};
+        {&state->Face, kFaceCascade}, {&state->Face2, kFaceCascade2}, {&state->FaceLbp, kLbpFaceCascade},
+        {&state->Eye, kEyeCascade}, {&state->Glasses, kGlassesCascade}};
     for (const auto& [cascade, name] : files) {
         const std::string path = dir + "/" + name;
         if (!IsFile(path)) {
@@ -175,6 +197,30 @@ EyeFinding FindEyes(EyeFinder& finder, const std::string& path) {
 
 namespace {
 
+cv::Mat Clahe(const cv::Mat& grey) {
+    cv::Mat out;
+    cv::createCLAHE(kClaheClip, cv::Size(kClaheTiles, kClaheTiles))->apply(grey, out);
+    return out;
+}
+
+// Dark tones spread out (a gamma below one), light ones pressed together.
+cv::Mat Brightened(const cv::Mat& grey) {
+    cv::Mat table(1, 256, CV_8U);
+    for (int i = 0; i < 256; ++i)
+        table.at<std::uint8_t>(i) = cv::saturate_cast<std::uint8_t>(255 * std::pow(i / 255.0, kBrightenGamma));
+    cv::Mat out;
+    cv::LUT(grey, table, out);
+    return out;
+}
+
+// Where an eye is, in the eye band's pixels: found by a cascade, or only
+// guessed from the other eye (then refined in a wider radius and checked
+// harder).
+struct EyePlace {
+    cv::Point2d Centre;
+    bool Guessed = false;
+};
+
 // The pupils of one face candidate (a box in full-photo pixels), or nothing.
 std::optional<EyeFinding> EyesOfFace(EyeFinderState& state, const std::string& bytes, const JpegImage& small,
                                      const cv::Rect2d& faceBox, EyeFinding& failure) {
@@ -194,32 +240,59 @@ std::optional<EyeFinding> EyesOfFace(EyeFinderState& state, const std::string& b
     }
     const cv::Mat fullRgb(full.Height, full.Width, CV_8UC3, const_cast<std::uint8_t*>(full.Rgb.data()));
 
-    // 3. Both eyes, in the band brought to a fixed face width.
+    // 3. Both eyes, in the band brought to a fixed face width; where the
+    // plain equalisation shows no eye, the contrast limited one is tried,
+    // and where that shows neither, the same brightened.
     const double toBand = kEyeFaceWidth / faceW;
-    cv::Mat bandGrey = GreyOf(full), eyeBand;
-    cv::resize(bandGrey, eyeBand, cv::Size(), toBand, toBand, toBand < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-    cv::equalizeHist(eyeBand, eyeBand);
+    cv::Mat bandGrey = GreyOf(full), scaled, eyeBand;
+    cv::resize(bandGrey, scaled, cv::Size(), toBand, toBand, toBand < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    cv::equalizeHist(scaled, eyeBand);
     // Where the face box lies in the band's pixels.
     const double boxLeft = (faceX - full.Left) * toBand;
     const double boxTop = (faceY - full.Top) * toBand;
     const double boxW = faceW * toBand, boxH = faceH * toBand;
-    const int mid = std::clamp(cvRound(boxLeft + boxW / 2), 1, eyeBand.cols - 1);
+    const double centreLine = boxLeft + boxW / 2;
+    const int mid = std::clamp(cvRound(centreLine), 1, eyeBand.cols - 1);
     const cv::Rect leftHalf(0, 0, mid, eyeBand.rows);
     const cv::Rect rightHalf(mid, 0, eyeBand.cols - mid, eyeBand.rows);
     const double expectedY = boxTop + kExpectedEyeY * boxH;
-    const auto onLeft = FindEyeInHalf(state, eyeBand, leftHalf, {boxLeft + kExpectedEyeX * boxW, expectedY}, boxW);
-    const auto onRight = FindEyeInHalf(state, eyeBand, rightHalf, {boxLeft + (1 - kExpectedEyeX) * boxW, expectedY}, boxW);
-    if (!onLeft || !onRight) return std::nullopt;
+    const cv::Point2d expectedLeft(boxLeft + kExpectedEyeX * boxW, expectedY);
+    const cv::Point2d expectedRight(boxLeft + (1 - kExpectedEyeX) * boxW, expectedY);
+    auto onLeft = FindEyeInHalf(state, eyeBand, leftHalf, expectedLeft, boxW);
+    auto onRight = FindEyeInHalf(state, eyeBand, rightHalf, expectedRight, boxW);
+    if (!onLeft || !onRight) {
+        const cv::Mat contrasted = Clahe(scaled);
+        if (!onLeft) onLeft = FindEyeInHalf(state, contrasted, leftHalf, expectedLeft, boxW);
+        if (!onRight) onRight = FindEyeInHalf(state, contrasted, rightHalf, expectedRight, boxW);
+    }
+    if (!onLeft && !onRight) {
+        // Dark skin hides its eyes from the cascades: brightened, they show.
+        const cv::Mat brightened = Clahe(Brightened(scaled));
+        onLeft = FindEyeInHalf(state, brightened, leftHalf, expectedLeft, boxW);
+        onRight = FindEyeInHalf(state, brightened, rightHalf, expectedRight, boxW);
+    }
+    if (!onLeft && !onRight) return std::nullopt;
+    // An eye the cascades missed: the other one mirrored across the face's centre line.
+    auto mirrored = [centreLine](const EyeGuess& other) {
+        return EyePlace{{2 * centreLine - other.Centre.x, other.Centre.y}, true};
+    };
+    const EyePlace left = onLeft ? EyePlace{onLeft->Centre} : mirrored(*onRight);
+    const EyePlace right = onRight ? EyePlace{onRight->Centre} : mirrored(*onLeft);
 
     // 4. Each pupil refined in the full-resolution band.
-    const double boxDistance = cv::norm(onRight->Centre - onLeft->Centre) / toBand;
-    const double radius = std::max(2.0, kRefineRadius * boxDistance);
-    auto refine = [&](const EyeGuess& guess) {
-        const PupilStart start{guess.Centre.x / toBand, guess.Centre.y / toBand, radius};
-        return RefinePupil(fullRgb, start);
+    const double boxDistance = cv::norm(right.Centre - left.Centre) / toBand;
+    auto refine = [&](const EyePlace& place) {
+        const double radius = place.Guessed ? kGuessRadius * faceW : kRefineRadius * boxDistance;
+        const PupilStart start{place.Centre.x / toBand, place.Centre.y / toBand, std::max(2.0, radius)};
+        PupilCentre c = RefinePupil(fullRgb, start);
+        // A pupil pressed against the edge of its search disc is no pupil
+        // found there, but the darkest edge nearby (brow, frame, hair).
+        if (place.Guessed && std::hypot(c.X - start.X, c.Y - start.Y) > kMaxGuessedMove * start.Radius)
+            c.Found = false;
+        return c;
     };
-    const PupilCentre viewerLeft = refine(*onLeft);
-    const PupilCentre viewerRight = refine(*onRight);
+    const PupilCentre viewerLeft = refine(left);
+    const PupilCentre viewerRight = refine(right);
     if (!viewerLeft.Found || !viewerRight.Found) return std::nullopt;
 
     const double dx = viewerRight.X - viewerLeft.X, dy = viewerRight.Y - viewerLeft.Y;
@@ -227,6 +300,12 @@ std::optional<EyeFinding> EyesOfFace(EyeFinderState& state, const std::string& b
     if (dx <= 0 || std::abs(dy) > dx || distance < kMinPupilDistance * faceW ||
         distance > kMaxPupilDistance * faceW)
         return std::nullopt;
+    if (left.Guessed || right.Guessed) {
+        // One eye guessed: the pupils must sit as a face's do.
+        const double offCentre = (viewerLeft.X + viewerRight.X) / 2 + full.Left - (faceX + faceW / 2);
+        if (std::abs(dy) > kMaxGuessedSlope * dx || std::abs(offCentre) > kMaxGuessedOffCentre * faceW)
+            return std::nullopt;
+    }
     EyeFinding result;
     result.Status = EyeSearchStatus::Found;
     result.RightX = full.Left + viewerLeft.X;
@@ -234,6 +313,36 @@ std::optional<EyeFinding> EyesOfFace(EyeFinderState& state, const std::string& b
     result.LeftX = full.Left + viewerRight.X;
     result.LeftY = full.Top + viewerRight.Y;
     return result;
+}
+
+// Frontal face boxes of the reduced photo, largest first, each once: both
+// Haar cascades on the lightly blurred picture (painted and soft faces show
+// better so), then all three face cascades on its contrast limited
+// equalisation (dark skin, low light).
+std::vector<cv::Rect> FindFaces(EyeFinderState& state, const cv::Mat& grey) {
+    const cv::Size minSize(kMinFaceSide, kMinFaceSide);
+    std::vector<cv::Rect> faces, more;
+    auto detect = [&](cv::CascadeClassifier& cascade, const cv::Mat& picture) {
+        cascade.detectMultiScale(picture, more, 1.1, kFaceNeighbours, 0, minSize);
+        faces.insert(faces.end(), more.begin(), more.end());
+    };
+    detect(state.Face, grey);
+    detect(state.Face2, grey);
+    const cv::Mat contrasted = Clahe(grey);
+    detect(state.Face, contrasted);
+    detect(state.Face2, contrasted);
+    detect(state.FaceLbp, contrasted);
+    // Largest first: the portrait's subject rather than a face behind it.
+    std::stable_sort(faces.begin(), faces.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
+    // The same face from several cascades is tried once.
+    std::vector<cv::Rect> distinct;
+    for (const cv::Rect& f : faces) {
+        const bool seen = std::any_of(distinct.begin(), distinct.end(), [&f](const cv::Rect& d) {
+            return (d & f).area() > 0.6 * f.area();
+        });
+        if (!seen) distinct.push_back(f);
+    }
+    return distinct;
 }
 
 }  // namespace
@@ -265,21 +374,15 @@ EyeFinding FindEyesInJpeg(EyeFinder& finder, const std::string& bytes) {
     }
 
     try {
-        // 1. Frontal faces of the reduced photo, from both face cascades;
-        // painted and soft faces show better through a little blur.
+        // 1. Frontal faces of the reduced photo, at most kMaxFaceSearchSide across.
         cv::Mat grey = GreyOf(small);
+        const double shrink = std::min(1.0, double(kMaxFaceSearchSide) / std::max(grey.cols, grey.rows));
+        if (shrink < 1) cv::resize(grey, grey, cv::Size(), shrink, shrink, cv::INTER_AREA);
         const double blur = kFaceBlur * std::max(grey.cols, grey.rows) / 480.0;
         if (blur > 0) cv::GaussianBlur(grey, grey, cv::Size(), blur);
-        std::vector<cv::Rect> faces, more;
-        const int neighbours = kFaceNeighbours;
-        state.Face.detectMultiScale(grey, faces, 1.1, neighbours, 0, cv::Size(kMinFaceSide, kMinFaceSide));
-        state.Face2.detectMultiScale(grey, more, 1.1, neighbours, 0, cv::Size(kMinFaceSide, kMinFaceSide));
-        faces.insert(faces.end(), more.begin(), more.end());
-        // Largest first: the portrait's subject rather than a face behind it.
-        std::sort(faces.begin(), faces.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
-
-        const double toFullX = double(small.FullWidth) / small.Width;
-        const double toFullY = double(small.FullHeight) / small.Height;
+        const double toFullX = double(small.FullWidth) / grey.cols;
+        const double toFullY = double(small.FullHeight) / grey.rows;
+        const std::vector<cv::Rect> faces = FindFaces(state, grey);
         for (std::size_t i = 0; i < faces.size() && i < kMaxFaceTries; ++i) {
             const cv::Rect& f = faces[i];
             const cv::Rect2d box(f.x * toFullX, f.y * toFullY, f.width * toFullX, f.height * toFullY);

@@ -115,7 +115,8 @@ TEST_F(EyeFinderTest, CascadesComeFromTheSystemFolder) {
 }
 
 // Painted faces are harder for detectors trained on photos than real ones:
-// most styles, not all, are found (bench/eyes.sh has the figures). Every
+// most styles (three in four at least, dark skin and glasses among them),
+// not all, are found (bench/eyes.sh has the figures). Every
 // face found must be found accurately, the portrait's right eye first.
 TEST_F(EyeFinderTest, FindsThePupilsOfPaintedPeople) {
     struct Case {
@@ -136,7 +137,7 @@ TEST_F(EyeFinderTest, FindsThePupilsOfPaintedPeople) {
             EXPECT_LT(f.RightX, f.LeftX) << "the portrait's right eye is on the viewer's left";
             EXPECT_LE(Error(f, face), 0.05) << face.path;
         }
-        EXPECT_GE(found * 2, tried) << c.width << " x " << c.height;
+        EXPECT_GE(found * 4, tried * 3) << found << " of " << tried << " found in " << c.width << " x " << c.height;
     }
     // A large photo, searched at a reduced scale and refined at full size.
     const PaintedFace face = Paint(dir_, FoundStyle(), 2400, 1600, 240, 0, 90);
