@@ -5,9 +5,12 @@
 // refined by means of gradients at full resolution. No face, no eyes: a
 // photo without a face never yields a proposal.
 //
-// The detectors are OpenCV's Haar cascades as Debian's opencv-data package
-// installs them (two frontal-face cascades, eye, eye with glasses); faces are
-// tried largest first, and a face counts only when both its eyes are found.
+// The detectors are OpenCV's cascades as Debian's opencv-data package
+// installs them (two Haar frontal-face cascades and the LBP one from the
+// sibling lbpcascades folder, eye, eye with glasses); faces are tried
+// largest first, and a face counts only when both its eyes are found (one
+// of them, at least, by a cascade; the other may be placed by mirroring it
+// and refining the pupil there).
 // A finder is not safe to use from two threads at once; make one per thread.
 #include <memory>
 #include <string>
