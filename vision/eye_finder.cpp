@@ -30,7 +30,10 @@ constexpr const char* kLbpFaceCascade = "../lbpcascades/lbpcascade_frontalface_i
 // photo's size.
 constexpr int kFaceSearchSide = 480;
 constexpr int kMaxFaceSearchSide = 640;
-constexpr int kMinFaceSide = 28;  // pixels of that decode
+// Smallest face box looked for, in pixels of the face search picture: each
+// smaller size costs the cascades more scales, and finds no face the
+// preview could mark anyway.
+constexpr int kMinFaceSide = 40;
 constexpr int kFaceNeighbours = 3;
 constexpr double kFaceBlur = 1.8;  // sigma at 480 pixels across
 constexpr std::size_t kMaxFaceTries = 4;
