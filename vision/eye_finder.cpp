@@ -41,6 +41,8 @@ constexpr std::size_t kMaxFaceTries = 4;
 constexpr double kClaheClip = 2.0;
 constexpr int kClaheTiles = 8;
 constexpr double kBrightenGamma = 0.35;
+// A head tilted further than the eye cascades bear is searched turned by this much.
+constexpr double kTiltDegrees = 12;
 // The eyes are looked for in the upper face at this face width.
 constexpr int kEyeFaceWidth = 220;
 // Parts of the face box (width w, height h, from its top-left corner).
@@ -273,6 +275,24 @@ std::optional<EyeFinding> EyesOfFace(EyeFinderState& state, const std::string& b
         const cv::Mat brightened = Clahe(Brightened(scaled));
         onLeft = FindEyeInHalf(state, brightened, leftHalf, expectedLeft, boxW);
         onRight = FindEyeInHalf(state, brightened, rightHalf, expectedRight, boxW);
+    }
+    // A tilted head hides its eyes from the upright cascades: the band is
+    // turned both ways about the face's centre and the eyes found there
+    // turned back.
+    for (const double degrees : {kTiltDegrees, -kTiltDegrees}) {
+        if (onLeft && onRight) break;
+        const cv::Point2f pivot(float(centreLine), float(boxTop + boxH / 2));
+        const cv::Mat turn = cv::getRotationMatrix2D(pivot, degrees, 1.0);
+        cv::Mat turned, back;
+        cv::warpAffine(eyeBand, turned, turn, eyeBand.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        cv::invertAffineTransform(turn, back);
+        auto turnedBack = [&back](std::optional<EyeGuess> g) {
+            if (g) g->Centre = {back.at<double>(0, 0) * g->Centre.x + back.at<double>(0, 1) * g->Centre.y + back.at<double>(0, 2),
+                                back.at<double>(1, 0) * g->Centre.x + back.at<double>(1, 1) * g->Centre.y + back.at<double>(1, 2)};
+            return g;
+        };
+        if (!onLeft) onLeft = turnedBack(FindEyeInHalf(state, turned, leftHalf, expectedLeft, boxW));
+        if (!onRight) onRight = turnedBack(FindEyeInHalf(state, turned, rightHalf, expectedRight, boxW));
     }
     if (!onLeft && !onRight) return std::nullopt;
     // An eye the cascades missed: the other one mirrored across the face's centre line.
