@@ -7,9 +7,11 @@
 #          at several eye distances, photo sizes, tilts and JPEG qualities,
 #          the gallery stars as stored, and a 24-megapixel photo
 #   no face: the landscape, object and animal pictures of Debian's
-#          mate-backgrounds, ukui-wallpapers and lomiri-wallpapers packages,
-#          fetched with apt-get download and unpacked with dpkg-deb -x into a
-#          temporary folder (never installed, never kept)
+#          mate-backgrounds, ukui-wallpapers and lomiri-wallpapers packages
+#          (every other one: the rest belong to the training set) and of
+#          gnome-backgrounds (never seen in training), fetched with
+#          apt-get download and unpacked with dpkg-deb -x into a temporary
+#          folder (never installed, never kept)
 #
 # Goals: found on >= 95 % of faces with eyes >= 40 px apart, error <= 0.05
 # on >= 90 % of those found, no proposal on a picture without a face.
@@ -18,7 +20,7 @@
 #
 #   eyes.sh --training   the set the finder's parameters are chosen on
 #     instead: other painted people (another seed, twice as many, no stars)
-#     and every other picture without a face (the evaluation keeps them all).
+#     and the other half of the three wallpaper packages' pictures.
 set -euo pipefail
 export LC_ALL=C
 training=0
@@ -44,22 +46,33 @@ else
 fi
 
 # Pictures without a face, from Debian packages.
-(cd "$work/debs" && apt-get download mate-backgrounds ukui-wallpapers lomiri-wallpapers >/dev/null 2>&1) ||
+packages=(mate-backgrounds ukui-wallpapers lomiri-wallpapers)
+[[ $training -eq 0 ]] && packages+=(gnome-backgrounds)
+(cd "$work/debs" && apt-get download "${packages[@]}" >/dev/null 2>&1) ||
   echo "eyes.sh: could not download every background package; using what came" >&2
 for deb in "$work"/debs/*.deb; do
   [[ -f "$deb" ]] && dpkg-deb -x "$deb" "$work/unpacked"
 done
 n=0
+shared=0
 : >"$work/none/list.tsv"
 while IFS= read -r -d '' picture; do
   n=$((n + 1))
-  [[ $training -eq 1 && $((n % 2)) -eq 1 ]] && continue
+  # Training takes the even pictures of the three shared packages, the
+  # evaluation the odd ones and all of gnome-backgrounds.
+  case "$picture" in
+    */backgrounds/gnome/*) [[ $training -eq 1 ]] && continue ;;
+    *)
+      shared=$((shared + 1))
+      [[ $((shared % 2)) -eq $((1 - training)) ]] || continue
+      ;;
+  esac
   name=$(printf 'none%03d.jpg' "$n")
   # Wallpapers come as JPEG and PNG, some larger than any photo: JPEGs of at
   # most 2000 px a side keep the run short.
   if convert "$picture" -resize '2000x2000>' -quality 90 "$work/none/$name" 2>/dev/null; then
     printf '%s\t%s\tnone\n' "$name" "landscapes, objects, animals (Debian)" >>"$work/none/list.tsv"
   fi
-done < <(find "$work/unpacked" -type f \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.png' \) -print0 | sort -z)
+done < <(find "$work/unpacked" -type f \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.png' -o -iname '*.webp' \) -print0 | sort -z)
 
 "$build/bin/eye_eval" "$work/faces/truth.tsv" "$work/none/list.tsv"
