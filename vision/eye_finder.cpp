@@ -37,6 +37,8 @@ constexpr int kMinFaceSide = 40;
 constexpr int kFaceNeighbours = 3;
 constexpr double kFaceBlur = 1.8;  // sigma at 480 pixels across
 constexpr std::size_t kMaxFaceTries = 4;
+// A face box where no eye shows is tried again this much larger.
+constexpr double kGrownFaceBox = 1.3;
 // Contrast limited equalisation brings out the faces of dark skin and soft light.
 constexpr double kClaheClip = 2.0;
 constexpr int kClaheTiles = 8;
@@ -228,7 +230,7 @@ struct EyePlace {
 
 // The pupils of one face candidate (a box in full-photo pixels), or nothing.
 std::optional<EyeFinding> EyesOfFace(EyeFinderState& state, const std::string& bytes, const JpegImage& small,
-                                     const cv::Rect2d& faceBox, EyeFinding& failure) {
+                                     const cv::Rect2d& faceBox, bool grownBox, EyeFinding& failure) {
     const double faceX = faceBox.x, faceY = faceBox.y, faceW = faceBox.width, faceH = faceBox.height;
     // 2. The eye band of that face, decoded at full resolution.
     JpegRect band;
@@ -295,6 +297,7 @@ std::optional<EyeFinding> EyesOfFace(EyeFinderState& state, const std::string& b
         if (!onRight) onRight = turnedBack(FindEyeInHalf(state, turned, rightHalf, expectedRight, boxW));
     }
     if (!onLeft && !onRight) return std::nullopt;
+    if (grownBox && (!onLeft || !onRight)) return std::nullopt;
     // An eye the cascades missed: the other one mirrored across the face's centre line.
     auto mirrored = [centreLine](const EyeGuess& other) {
         return EyePlace{{2 * centreLine - other.Centre.x, other.Centre.y}, true};
@@ -323,8 +326,8 @@ std::optional<EyeFinding> EyesOfFace(EyeFinderState& state, const std::string& b
     if (dx <= 0 || std::abs(dy) > dx || distance < kMinPupilDistance * faceW ||
         distance > kMaxPupilDistance * faceW)
         return std::nullopt;
-    if (left.Guessed || right.Guessed) {
-        // One eye guessed: the pupils must sit as a face's do.
+    if (left.Guessed || right.Guessed || grownBox) {
+        // One eye guessed, or the face box itself: the pupils must sit as a face's do.
         const double offCentre = (viewerLeft.X + viewerRight.X) / 2 + full.Left - (faceX + faceW / 2);
         if (std::abs(dy) > kMaxGuessedSlope * dx || std::abs(offCentre) > kMaxGuessedOffCentre * faceW)
             return std::nullopt;
@@ -409,8 +412,17 @@ EyeFinding FindEyesInJpeg(EyeFinder& finder, const std::string& bytes) {
         for (std::size_t i = 0; i < faces.size() && i < kMaxFaceTries; ++i) {
             const cv::Rect& f = faces[i];
             const cv::Rect2d box(f.x * toFullX, f.y * toFullY, f.width * toFullX, f.height * toFullY);
-            if (auto found = EyesOfFace(state, bytes, small, box, result)) return *found;
-            if (result.Status == EyeSearchStatus::Unreadable) return result;
+            // A box that holds only the middle of a face (glasses, beard)
+            // shows no eyes: the same face is searched again in a box
+            // grown about its centre, where both eyes must then be seen
+            // (mirroring one across a centre guessed so loosely misleads).
+            const double grow = kGrownFaceBox;
+            const cv::Rect2d grown(box.x - (grow - 1) / 2 * box.width, box.y - (grow - 1) / 2 * box.height,
+                                   grow * box.width, grow * box.height);
+            for (const cv::Rect2d& tried : {box, grown}) {
+                if (auto found = EyesOfFace(state, bytes, small, tried, tried != box, result)) return *found;
+                if (result.Status == EyeSearchStatus::Unreadable) return result;
+            }
         }
         return result;
     } catch (const cv::Exception& e) {
