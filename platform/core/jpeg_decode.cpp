@@ -320,24 +320,26 @@ JpegImage JpegDecode(std::string_view bytes, const JpegDecodeOptions& options) {
     return DecodeAttached(d, options);
 }
 
-JpegImage JpegDecodeFileFromRestart(const std::string& path, const JpegDecodeOptions& options) {
+namespace {
+
+// The restart decode on a file open at its start; it leaves the file at any
+// position.
+JpegImage DecodeFromRestart(std::FILE* f, const JpegDecodeOptions& options) {
     JpegImage out;
     out.Error = "No restart marker to start from";
     if (!options.Crop || options.MinWidth > 0 || options.MinHeight > 0 || options.Region.Top <= 0) return out;
-    File f(path);
-    if (!f.get()) return out;
     std::string start(kJpegRestartHeadBytes, '\0');
-    start.resize(std::fread(start.data(), 1, start.size(), f.get()));
+    start.resize(std::fread(start.data(), 1, start.size(), f));
     const JpegRestartPlan plan = JpegPlanRestartCut(start, options.Region.Top);
     if (!plan.Ok) return out;
-    const long long resume = JpegFindRestart(f.get(), plan);
-    if (resume < 0 || std::fseek(f.get(), static_cast<long>(resume), SEEK_SET) != 0) return out;
+    const long long resume = JpegFindRestart(f, plan);
+    if (resume < 0 || std::fseek(f, static_cast<long>(resume), SEEK_SET) != 0) return out;
 
     JpegDecodeOptions shifted = options;
     shifted.Region.Top -= plan.RowsSkipped;
     auto source = std::make_unique<CutSource>();
     Decompressor d;
-    AttachCut(d, *source, plan.Head, f.get());
+    AttachCut(d, *source, plan.Head, f);
     JpegImage image = DecodeAttached(d, shifted);
     if (!image.Ok) return image;
     image.FullHeight += plan.RowsSkipped;
@@ -349,13 +351,30 @@ JpegImage JpegDecodeFileFromRestart(const std::string& path, const JpegDecodeOpt
     return image;
 }
 
-JpegImage JpegDecodeFile(const std::string& path, const JpegDecodeOptions& options) {
-    // A region of a photo with restart markers: from the marker above it.
-    if (JpegImage cut = JpegDecodeFileFromRestart(path, options); cut.Ok) return cut;
+}  // namespace
+
+JpegImage JpegDecodeFileFromRestart(const std::string& path, const JpegDecodeOptions& options) {
     File f(path);
     if (!f.get()) {
         JpegImage out;
+        out.Error = "No restart marker to start from";
+        return out;
+    }
+    return DecodeFromRestart(f.get(), options);
+}
+
+JpegImage JpegDecodeFile(const std::string& path, const JpegDecodeOptions& options) {
+    File f(path);
+    JpegImage out;
+    if (!f.get()) {
         out.Error = "Cannot open " + path;
+        return out;
+    }
+    // A region of a photo with restart markers: from the marker above it;
+    // any other file is decoded from its start, opened once either way.
+    if (JpegImage cut = DecodeFromRestart(f.get(), options); cut.Ok) return cut;
+    if (std::fseek(f.get(), 0, SEEK_SET) != 0) {
+        out.Error = "Cannot read " + path;
         return out;
     }
     Decompressor d;

@@ -60,6 +60,23 @@ public:
         QApplication::sendEvent(&Form(), &drop);
         return drop.isAccepted();
     }
+
+    // True when the window turns the data away whole: the drag is refused,
+    // the drop is not taken and no preview opens.
+    bool Refuses(const QMimeData& data) {
+        bool previewShown = false;
+        apptest::WhenShown watching(Windows.Form2b, [&] {
+            previewShown = true;
+            Windows.Form2b->close();
+        });
+        const bool dragRefused = !DragAccepted(data, false);
+        const bool dropRefused = !Drop(data);
+        QTest::qWait(50);
+        if (!dragRefused) qWarning("the drag was accepted");
+        if (!dropRefused) qWarning("the drop was taken");
+        if (previewShown) qWarning("the preview opened");
+        return dragRefused && dropRefused && !previewShown;
+    }
 };
 
 // Records what the preview and the main window ask of the eye search and
@@ -190,15 +207,7 @@ private slots:
         }
         const QString pathText = f.PathLabel->text();
 
-        bool previewShown = false;
-        apptest::WhenShown watching(fx.Windows.Form2b, [&] {
-            previewShown = true;
-            fx.Windows.Form2b->close();
-        });
-        QVERIFY(!fx.DragAccepted(*data, false));
-        QVERIFY(!fx.Drop(*data));
-        QTest::qWait(50);
-        QVERIFY(!previewShown);
+        QVERIFY(fx.Refuses(*data));
         QVERIFY(f.PhotoPath.isEmpty());
         QVERIFY(!f.PhotoReady);
         QCOMPARE(f.PathLabel->text(), pathText);
@@ -214,19 +223,10 @@ private slots:
         QVERIFY(f.Busy);
 
         const auto data = Files({QUrl::fromLocalFile(fx.Portrait("second.jpg"))});
-        bool previewShown = false;
-        apptest::WhenShown watching(fx.Windows.Form2b, [&] {
-            previewShown = true;
-            fx.Windows.Form2b->close();
-        });
         // In the intro, and after it while the faces cycle.
-        QVERIFY(!fx.DragAccepted(*data, false));
-        QVERIFY(!fx.Drop(*data));
+        QVERIFY(fx.Refuses(*data));
         apptest::EndIntro(f);
-        QVERIFY(!fx.DragAccepted(*data, false));
-        QVERIFY(!fx.Drop(*data));
-        QTest::qWait(50);
-        QVERIFY(!previewShown);
+        QVERIFY(fx.Refuses(*data));
         QCOMPARE(f.PhotoPath, first);
         QVERIFY(f.Busy);
     }
